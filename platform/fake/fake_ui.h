@@ -1,0 +1,63 @@
+// FakeUi: a Ui that answers from a script, for tests.
+//
+// A test lists the questions it expects, in order, each with the answer to
+// give. Every message shown is recorded. A question that the script did not
+// expect (or that comes in another order) is recorded in `unexpected`, handed
+// to onUnexpected (the test support turns it into a test failure) and answered
+// with a refusal, so a stray message never blocks a test.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace lantern {
+
+class FakeUi final : public Ui {
+ public:
+  enum class Kind { Message, Text, Colour, OpenFile, SaveFile, Folder };
+
+  // Expects a message box whose text contains `contains`; answers `answer`.
+  FakeUi& ExpectMessage(std::string contains, Answer answer = Answer::Ok);
+  // Expects a text question whose prompt contains `contains`; no value means Cancel.
+  FakeUi& ExpectText(std::string contains, std::optional<std::string> answer);
+  FakeUi& ExpectColour(std::optional<std::string> answer);
+  FakeUi& ExpectOpenFile(std::optional<std::string> answer);
+  FakeUi& ExpectSaveFile(std::optional<std::string> answer);
+  FakeUi& ExpectFolder(std::optional<std::string> answer);
+
+  Answer Message(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) override;
+  std::optional<std::string> AskText(std::string_view prompt, std::string_view initial, bool masked) override;
+  std::optional<std::string> ChooseColour(std::string_view initial) override;
+  std::optional<std::string> ChooseOpenFile(std::string_view title, std::string_view folder,
+                                            const std::vector<FileFilter>& filters) override;
+  std::optional<std::string> ChooseSaveFile(std::string_view title, std::string_view suggestedPath,
+                                            const std::vector<FileFilter>& filters) override;
+  std::optional<std::string> ChooseFolder(std::string_view title, std::string_view folder) override;
+
+  // Expectations not yet met.
+  std::size_t Pending() const { return script_.size(); }
+
+  std::vector<std::string> messages;    // every message text shown, in order
+  std::vector<std::string> captions;    // their captions
+  std::vector<std::string> unexpected;  // descriptions of unscripted questions
+  std::function<void(const std::string&)> onUnexpected;
+
+ private:
+  struct Step {
+    Kind kind;
+    std::string contains;
+    Answer answer = Answer::Ok;
+    std::optional<std::string> value;
+  };
+  // Takes the next scripted step if it is of this kind and matches `text`.
+  std::optional<Step> Take(Kind kind, std::string_view text);
+
+  std::deque<Step> script_;
+};
+
+}  // namespace lantern

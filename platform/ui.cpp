@@ -1,0 +1,42 @@
+#include "platform/ui.h"
+
+namespace lantern {
+namespace {
+
+class RefusingUi final : public Ui {
+ public:
+  Answer Message(std::string_view, std::string_view, Buttons buttons, Icon) override {
+    switch (buttons) {
+      case Buttons::Ok: return Answer::Ok;
+      case Buttons::YesNo: return Answer::No;
+      case Buttons::AbortRetryIgnore: return Answer::Abort;
+      default: return Answer::Cancel;
+    }
+  }
+  std::optional<std::string> AskText(std::string_view, std::string_view, bool) override { return std::nullopt; }
+  std::optional<std::string> ChooseColour(std::string_view) override { return std::nullopt; }
+  std::optional<std::string> ChooseOpenFile(std::string_view, std::string_view,
+                                            const std::vector<FileFilter>&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> ChooseSaveFile(std::string_view, std::string_view,
+                                            const std::vector<FileFilter>&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> ChooseFolder(std::string_view, std::string_view) override { return std::nullopt; }
+};
+
+RefusingUi refusingUi;
+Ui* currentUi = &refusingUi;
+
+}  // namespace
+
+Ui& TheUi() { return *currentUi; }
+
+Ui* SetUi(Ui* ui) {
+  Ui* previous = currentUi == &refusingUi ? nullptr : currentUi;
+  currentUi = ui ? ui : &refusingUi;
+  return previous;
+}
+
+}  // namespace lantern

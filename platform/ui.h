@@ -1,0 +1,65 @@
+// Ui: everything the core asks of the person in front of the program.
+//
+// The core never draws a window itself. Message boxes, the one-line question,
+// file and folder choosers, the colour chooser and the progress window all go
+// through this interface; platform/web shows them in the browser and
+// platform/fake answers them from a script in tests.
+//
+// One Ui serves the whole program; the core reaches it through TheUi(). It is
+// used only from the user-interface thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lantern {
+
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class Answer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+enum class Icon { None, Information, Warning, Error, Question };
+
+struct FileFilter {
+  std::string description;             // "Chapters"
+  std::vector<std::string> extensions; // ".tkb", matched without regard to case
+};
+
+class Ui {
+ public:
+  virtual ~Ui() = default;
+
+  // A message box. The text is the system's own, shown as it stands.
+  virtual Answer Message(std::string_view text, std::string_view caption = "",
+                         Buttons buttons = Buttons::Ok, Icon icon = Icon::None) = 0;
+
+  // The one-line text question. Masked input is used for passwords; the answer
+  // is never logged. No value means the person cancelled.
+  virtual std::optional<std::string> AskText(std::string_view prompt, std::string_view initial = "",
+                                             bool masked = false) = 0;
+
+  // The colour chooser: "#RRGGBB" in upper-case hexadecimal, or no value on cancel.
+  virtual std::optional<std::string> ChooseColour(std::string_view initial) = 0;
+
+  // File and folder choosers. No value means cancelled.
+  virtual std::optional<std::string> ChooseOpenFile(std::string_view title, std::string_view folder,
+                                                    const std::vector<FileFilter>& filters) = 0;
+  virtual std::optional<std::string> ChooseSaveFile(std::string_view title, std::string_view suggestedPath,
+                                                    const std::vector<FileFilter>& filters) = 0;
+  virtual std::optional<std::string> ChooseFolder(std::string_view title, std::string_view folder) = 0;
+};
+
+// The program-wide Ui. Until one is installed a Ui that refuses everything
+// (Cancel, No, no value) is in place, so a stray message can never block.
+Ui& TheUi();
+// Installs ui as the program-wide Ui (nullptr restores the refusing one) and
+// returns the previous one.
+Ui* SetUi(Ui* ui);
+
+// Shorthand for the common message box.
+inline Answer ShowMessage(std::string_view text, std::string_view caption = "",
+                          Buttons buttons = Buttons::Ok, Icon icon = Icon::None) {
+  return TheUi().Message(text, caption, buttons, icon);
+}
+
+}  // namespace lantern
