@@ -40,7 +40,8 @@ class ViewOwner {
  public:
   virtual ~ViewOwner() = default;
   // An urgent card command was queued: process every queued command now,
-  // oldest first, before the page goes on.
+  // oldest first, until the queue is empty (commands queued meanwhile
+  // included), before the page goes on.
   virtual bool ProcessQueuedCommands() { return false; }
   // Close the program the normal way, saving what changed.
   virtual bool CloseProgram() { return false; }
