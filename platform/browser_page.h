@@ -56,6 +56,13 @@ class BrowserPage {
   // to BeforeNavigate.
   virtual bool ShowPage(std::string_view path) = 0;
 
+  // The address in front of every page of the program's own (for example
+  // "http://127.0.0.1:PORT/TOKEN/"), as it appears in front of the navigations
+  // that BeforeNavigate reports; empty when navigations come without one. A
+  // navigation that begins with a scheme or "//" is the program's own only when
+  // it begins with this. It holds the session token: never log or show it.
+  virtual std::string OwnAddress() = 0;
+
   // True while a loaded document can be reached.
   virtual bool HasDocument() = 0;
 

@@ -40,6 +40,7 @@ class FakeBrowserPage final : public BrowserPage {
   ScrollPosition scroll;
   bool focused = false;
   int prints = 0;
+  std::string ownAddress;  // what OwnAddress answers
 
   // What clicking an element does in the page (for example, reading the title
   // as the fast-message element does). Runs before ClickElement returns.
@@ -66,6 +67,7 @@ class FakeBrowserPage final : public BrowserPage {
     shownPages.emplace_back(path);
     return true;
   }
+  std::string OwnAddress() override { return ownAddress; }
   bool HasDocument() override { return hasDocument_; }
 
   std::string Title() override { return hasDocument_ ? title : std::string(); }

@@ -28,6 +28,7 @@ class WebBrowserPage final : public BrowserPage {
 
   void SetEvents(BrowserPageEvents* events) override { events_ = events; }
   bool ShowPage(std::string_view path) override;
+  std::string OwnAddress() override { return server_.BaseUrl(); }
   bool HasDocument() override;
   std::string Title() override;
   bool SetTitle(std::string_view title) override;
