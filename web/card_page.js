@@ -527,7 +527,11 @@ function ChangeShapeTag(tag) {
   for (var i = 0; i < shape.attributes.length; i++) {
     replacement.setAttribute(shape.attributes[i].name, shape.attributes[i].value);
   }
-  while (shape.firstChild) replacement.appendChild(shape.firstChild);
+  Array.prototype.slice.call(shape.childNodes).forEach(function (child) {
+    // the renderer's drawing belongs to the old shape; the new one gets its own
+    if (child.nodeType === 1 && child.hasAttribute('data-vml-drawing')) return;
+    replacement.appendChild(child);
+  });
   shape.parentNode.replaceChild(replacement, shape);
   SubjectRelativeTo = replacement;
   if (TextSubjectLastEdited === shape) TextSubjectLastEdited = replacement;
