@@ -584,11 +584,12 @@ function ProcessKeyDown(evt) {
     else if (lower === 'n') command = 'NEWCARD';
     else if (lower === 't') command = 'UrgentONSCREENCHANGESUBJECTELEVATEADDTEXTBOX';
   } else if (ctrl) {
-    if (key === 'ArrowLeft') command = 'JTBLEFT';
+    // Ctrl+Page Up would be Chromium's tab switch, which a page never gets.
+    if (evt.shiftKey && key === 'ArrowUp') command = 'UrgentJTBPRIOR';
+    else if (key === 'ArrowLeft') command = 'JTBLEFT';
     else if (key === 'ArrowUp') command = 'JTBUP';
     else if (key === 'ArrowRight') command = 'JTBRIGHT';
     else if (key === 'ArrowDown') command = 'JTBDOWN';
-    else if (key === 'PageUp') command = 'UrgentJTBPRIOR';
     else if (lower === 'n') command = 'NEWCARD';
     else if (lower === 'c' || lower === 'x') return true;  // the browser copies and cuts
     else if (lower === 'v') {
@@ -713,6 +714,12 @@ function ReadyForPrint() {
   if (line) line.style.visibility = 'hidden';
   HideHandles();
   window.setTimeout(function () { if (line) line.style.visibility = 'visible'; }, 2000);
+}
+
+// The program's print operation: the page's furniture off, then the browser's print.
+function PrintCard() {
+  ReadyForPrint();
+  window.print();
 }
 
 // The program always learns which element a command concerns: the current

@@ -222,7 +222,7 @@ test('keys: the browser keeps none of the card keys, and reserved ones have a se
   await page.waitForFunction(() => EditingTF);
   await fastMessage(page, '<FM><CEditTxtActive>true</CEditTxtActive>');
   const editing = [['Control+r', 'UrgentONSCREENCHANGESUBJECTRIGHTADDTEXTBOX'], ['Alt+t', 'UrgentONSCREENCHANGESUBJECTELEVATEADDTEXTBOX'],
-                   ['Alt+ArrowLeft', 'ALTLEFT'], ['Control+ArrowDown', 'JTBDOWN'], ['Control+e', 'UrgentRETURNUPDATE1'],
+                   ['Alt+ArrowLeft', 'ALTLEFT'], ['Control+ArrowDown', 'JTBDOWN'], ['Control+Shift+ArrowUp', 'UrgentJTBPRIOR'], ['Control+e', 'UrgentRETURNUPDATE1'],
                    ['Enter', 'UrgentRETURNFUNCTION1'], ['Alt+n', 'NEWCARD'], ['Control+s', 'SMARTSPLIT1']];
   for (const [key, command] of editing) {
     await clearSent(page);
@@ -363,7 +363,7 @@ test('a card that fails the same way on every load stops asking for a redraw', a
   await page.close();
 });
 
-test('in a testing page a click reveals, and the last revealed box finishes the card', async () => {
+test('on a testing page the last revealed box finishes the card', async () => {
   const page = await openCard();
   await page.evaluate(() => {
     ThinketPresentFunction = 2; TotalTextObjectCount = 2; NumberofSubjectRelativeTo = '';
