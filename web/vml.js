@@ -473,7 +473,7 @@
     const [a, b] = forward ? [from, to] : [to, from];
     defs.appendChild(svgNode('path', { id: pathId, d: `M${a[0]},${a[1]} L${b[0]},${b[1]}` }));
     const text = svgNode('text', {
-      'text-anchor': 'middle', 'dominant-baseline': 'central',
+      'data-vml-part': 'text', 'text-anchor': 'middle', 'dominant-baseline': 'central',
       fill: fill.on ? fill.colour : 'none',
       'fill-opacity': fill.opacity,
     });
@@ -564,7 +564,9 @@
         if (opacity < 1) body.setAttribute('fill-opacity', opacity);
         svg.appendChild(body);
       }
-      const outline = svgNode('path', { d: shapeGeometry.d, fill: 'none', 'pointer-events': 'visibleStroke' });
+      const outline = svgNode('path', {
+        d: shapeGeometry.d, fill: 'none', 'pointer-events': 'visibleStroke', 'data-vml-part': 'outline',
+      });
       applyStroke(outline, stroke, defs, shapeGeometry.arrows);
       svg.appendChild(outline);
       // Thin lines are hard to hit with the mouse; a wider, unpainted copy takes the clicks.

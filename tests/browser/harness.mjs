@@ -42,9 +42,10 @@ export async function launchBrowser() {
 
 // Starts a program that prints lines on stdout. waitForLine(pattern) resolves
 // with the first line (already printed or still to come) that matches.
+// Closing its stdin (stop) asks it to end; SIGTERM follows if it does not.
 export function startProcess(executable, args = [], options = {}) {
   if (!existsSync(executable)) throw new Error(`not built: ${executable}`);
-  const child = spawn(executable, args, { stdio: ['ignore', 'pipe', 'inherit'], ...options });
+  const child = spawn(executable, args, { stdio: ['pipe', 'pipe', 'inherit'], ...options });
   const lines = [];
   const waiters = [];
   readline.createInterface({ input: child.stdout }).on('line', (line) => {
@@ -76,8 +77,29 @@ export function startProcess(executable, args = [], options = {}) {
         }, timeoutMs);
       });
     },
+    // Writes one line to the program's stdin.
+    send(line) {
+      child.stdin.write(`${line}\n`);
+    },
+    // Lines printed from now on; ask(line, pattern) sends a line and waits for the answer.
+    async ask(line, pattern, timeoutMs = 10000) {
+      const seen = lines.length;
+      child.stdin.write(`${line}\n`);
+      const deadline = Date.now() + timeoutMs;
+      while (Date.now() < deadline) {
+        const found = lines.slice(seen).find((candidate) => pattern.test(candidate));
+        if (found !== undefined) return found;
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+      throw new Error(`no answer matching ${pattern} to ${line}; got:\n${lines.slice(seen).join('\n')}`);
+    },
     async stop() {
-      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      if (child.exitCode === null && child.signalCode === null) {
+        child.stdin.end();
+        const timer = setTimeout(() => child.kill('SIGTERM'), 3000);
+        await exited;
+        clearTimeout(timer);
+      }
       return exited;
     },
   };
@@ -89,4 +111,16 @@ export async function saveScreenshot(page, name) {
   const file = path.join(resultsDir, `${name}.png`);
   await page.screenshot({ path: file, fullPage: true });
   return file;
+}
+
+// Starts lantern_web_fixture on tests/browser/fixtures/ and returns it with
+// its base address ("http://127.0.0.1:<port>/<token>/").
+export async function startFixtureServer() {
+  const server = startProcess(path.join(buildDir, 'tests', 'lantern_web_fixture'), [
+    '--pages', path.join(sourceDir, 'tests', 'browser', 'fixtures'),
+    '--scripts', path.join(sourceDir, 'web'),
+  ]);
+  const line = await server.waitForLine(/^BASE /);
+  server.base = line.slice('BASE '.length);
+  return server;
 }
