@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -672,6 +675,78 @@ TEST(FragmentValues, ColoursNumbersNamesAndExtensions) {
   EXPECT_FALSE(IsBareChapterName("sub/Planets"));
   EXPECT_EQ(EscapeAttribute("a&b\"c'd<e>"), "a&amp;b&quot;c&#39;d&lt;e&gt;");
   EXPECT_EQ(EscapeHtmlAttribute("&amp x &lt & #"), "&amp x &lt &amp; #");
+}
+
+}  // namespace
+}  // namespace lantern
+
+namespace lantern {
+namespace {
+
+// The page that the browser test draws (tests/browser/fragments.test.mjs): one
+// card's fragments as the fragment code writes them now. Set
+// LANTERN_UPDATE_FIXTURES to write it afresh after a change of the fragments.
+std::string FragmentFixturePage() {
+  class FixtureCopies : public MediaCopies {
+   public:
+    std::optional<std::string> TempCopy(const std::string&, std::string_view number, std::uint32_t,
+                                        std::string_view) override {
+      if (number == "2") return "picture.svg";
+      if (number == "5") return "sound.wav";
+      return std::nullopt;
+    }
+    std::string ProgramFolder() const override { return "missing/"; }
+  } copies;
+  MediaCopies* previous = SetMediaCopies(&copies);
+
+  ElementList card;
+  card.Append(std::make_unique<TextElement>(0, 30, 30, "Question \tB>one\t/B>", "", "150"));
+  card.Append(std::make_unique<TextElement>(1, 300, 150, "Answer", "30", "120"));
+  card.Append(std::make_unique<ConnectElement>(2, 0, 1, "#FF0000", "2"));
+  card.Append(std::make_unique<CircleElement>(3, 1, 0, 60, "#00AA00", 2, 60, 30, "same"));
+  auto box = std::make_unique<PolylineElement>(4, 1, 100, 60, "#0000FF", "2");
+  box->AddStep("40", "0");
+  box->AddStep("0", "30");
+  box->AddStep("-40", "0");
+  box->AddStep("0", "-30");
+  card.Append(std::move(box));
+  card.Append(std::make_unique<LabelElement>(5, 0, 0, 90, "A label", 6, 0, "#C00000"));
+  card.Append(std::make_unique<LinkElement>(6, 1, 120, "Other", 3, "Title"));
+  card.Append(std::make_unique<PextElement>(7, 1, 0, -30, ".pdf", "Book", "3", 7));
+  card.Append(std::make_unique<ImageElement>(8, 0, 0, 120, 45, 60, ".svg", "Book", "2", 1));
+  card.Append(std::make_unique<ImageElement>(9, 1, 200, 60, 30, 150, ".wav", "Book", "5", 2));
+  card.Append(std::make_unique<ImageElement>(10, 1, 0, 120, 30, 30, ".jpg", "Book", "9", 3));
+  // A chapter's hostile text: none of it may run or reach the markup after it.
+  card.Append(std::make_unique<TextElement>(
+      11, 30, 400,
+      "\timg src=x onerror=\"window.hacked=1\">\ttextarea>\tb title=\"\t/textarea>\timg src=x "
+      "onerror=window.hacked=2>\">\tb title=\"",
+      "40", "200"));
+  card.Append(std::make_unique<TextElement>(12, 300, 400, "x onmouseover=window.hacked=3 autofocus onfocus=window.hacked=4",
+                                            "40", "200"));
+
+  std::string body = "<BODY id='thebody' ONLOAD=\"window.loadedFine=true; \">\r\n";
+  std::string page =
+      "<HTML xmlns:v=\"urn:schemas-microsoft-com:vml\">\r\n<HEAD><META http-equiv=\"Content-Type\" "
+      "content=\"text/html; charset=windows-1252\">\r\n<TITLE>Fragments</TITLE>\r\n</HEAD>\r\n";
+  std::string elements;
+  {
+    FragmentScope scope({"/cards", &body});
+    for (CardElement& element : card) element.RenderHtml(card, PageMode::Editing, elements);
+  }
+  SetMediaCopies(previous);
+  return page + body + elements + "\r\n</BODY>\r\n</HTML>\r\n";
+}
+
+TEST(FragmentFixture, BrowserFixtureIsTheFragmentsOfToday) {
+  const std::string path = std::string(LANTERN_SOURCE_DIR) + "/tests/browser/fixtures/card_fragments.htm";
+  const std::string page = FragmentFixturePage();
+  if (std::getenv("LANTERN_UPDATE_FIXTURES")) {
+    std::ofstream(path, std::ios::binary) << page;
+  }
+  std::ifstream file(path, std::ios::binary);
+  const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(stored, page) << "run with LANTERN_UPDATE_FIXTURES=1 to write " << path;
 }
 
 }  // namespace
