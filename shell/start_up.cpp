@@ -277,7 +277,9 @@ StartDecision DecideStartState(std::string commandTail, const std::string& progr
   }
 
   if (!tail.empty() && decision.startState == StartState::Undecided) {
-    if (Lower(tail).rfind(" help files", 0) == 0) tail = " " + programFolder + tail.substr(1);
+    // The help folder is written in any case on the command line; on Linux its
+    // name is matched exactly, so the folder's own spelling is put in.
+    if (Lower(tail).rfind(" help files", 0) == 0) tail = " " + programFolder + "help files" + tail.substr(11);
     std::string page(Trim(tail));
     std::error_code error;
     bool exists = fs::is_regular_file(page, error);
