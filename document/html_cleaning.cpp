@@ -207,13 +207,20 @@ bool CleanPastedHtml(std::string& html) {
   // tags go as well.
   static constexpr std::array<std::string_view, 7> kActiveElements = {"script", "v:image", "object", "iframe",
                                                                       "embed",  "form",    "applet"};
+  // Once no closing tag of a name is left, none will be found further on:
+  // remembering that keeps a run of unclosed opening tags linear.
+  std::array<bool, kActiveElements.size()> noneLeft{};
   RewriteTags(html, [&](const Tag& tag, std::string_view source, std::string& out) -> std::size_t {
-    for (std::string_view element : kActiveElements) {
+    for (std::size_t e = 0; e < kActiveElements.size(); ++e) {
+      const std::string_view element = kActiveElements[e];
       if (!EqualsNoCase(tag.name, element)) continue;
       removed = true;
-      if (tag.closing) return tag.end;
+      if (tag.closing || noneLeft[e]) return tag.end;
       const std::size_t close = FindClosingTag(source, element, tag.end);
-      if (close == std::string_view::npos) return tag.end;
+      if (close == std::string_view::npos) {
+        noneLeft[e] = true;
+        return tag.end;
+      }
       const std::size_t gt = source.find('>', close);
       return gt == std::string_view::npos ? source.size() : gt + 1;
     }

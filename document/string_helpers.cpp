@@ -16,11 +16,10 @@ char LowerChar(char c) { return static_cast<char>(std::tolower(static_cast<unsig
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-// "br" followed by a blank, "/" or ">": the tag text after its "<".
-bool IsLineBreakTag(std::string_view tag) {
-  return tag.size() >= 3 && LowerChar(tag[0]) == 'b' && LowerChar(tag[1]) == 'r' &&
-         (tag[2] == ' ' || tag[2] == '/' || tag[2] == '>');
-}
+// The line-break tag that stands for a blank in plain text: "BR" and a blank
+// right after the TAB. A bare "BR>" is dropped like any other tag, as stored
+// texts and the titles made from them have always read.
+bool IsLineBreakTag(std::string_view tag) { return tag.substr(0, 3) == "BR "; }
 
 }  // namespace
 
@@ -141,10 +140,9 @@ std::string PickColour(std::string_view initial) {
 
 std::string PlainText(std::string_view storedHtml) {
   // Tags of stored HTML begin with a TAB. One pass: each span from a TAB to the
-  // next ">" is dropped, except a line break (TAB "BR>", TAB "br ", TAB "BR/>"
-  // in any case), which becomes a blank so that the lines it separated stay
-  // separate words. A TAB with no ">" after it ends the removal and stays, as
-  // does the rest of the text.
+  // next ">" is dropped, except a line break written TAB "BR ", which becomes a
+  // blank. A TAB with no ">" after it ends the removal and stays, as does the
+  // rest of the text.
   std::string text;
   text.reserve(storedHtml.size());
   std::size_t done = 0;

@@ -93,43 +93,27 @@ std::string ParseDateEntry(std::string_view text, bool american, bool noFuture) 
 }
 
 std::string Elapsed(std::string_view first, std::string_view second) {
-  int borrow = 0;
-  int minutes = Part(second, 10, 2) - Part(first, 10, 2);
-  if (minutes < 0) {
-    minutes += 60;
-    borrow = 1;
-  } else {
-    borrow = 0;
-  }
-  int hours = Part(second, 8, 2) - Part(first, 8, 2) - borrow;
-  if (hours < 0) {
-    hours += 24;
-    borrow = 1;
-  } else {
-    borrow = 0;
-  }
-  // Every month counts as 30 days.
-  int days = Part(second, 6, 2) - Part(first, 6, 2) - borrow;
-  if (days < 0) {
-    days += 30;
-    borrow = 1;
-  } else {
-    borrow = 0;
-  }
-  int months = Part(second, 4, 2) - Part(first, 4, 2) - borrow;
-  if (months < 0) {
-    months += 12;
-    borrow = 1;
-  } else {
-    borrow = 0;
-  }
-  const int years = Part(second, 0, 4) - Part(first, 0, 4) - borrow;
-
-  auto last = [](int number, std::size_t keep) {
-    const std::string text = "0000" + std::to_string(number);
-    return text.substr(text.size() - keep);
+  // Field by field from the minutes up, each negative part borrowing one of
+  // the next; every month counts as 30 days.
+  struct Field {
+    std::size_t at, length;
+    int carry;  // what one unit of the next field is worth in this one
   };
-  return last(years, 4) + last(months, 2) + last(days, 2) + last(hours, 2) + last(minutes, 2);
+  static constexpr Field kFields[] = {{10, 2, 60}, {8, 2, 24}, {6, 2, 30}, {4, 2, 12}, {0, 4, 0}};
+  std::string parts[5];
+  int borrow = 0;
+  for (int i = 0; i < 5; ++i) {
+    const Field& field = kFields[i];
+    int value = Part(second, field.at, field.length) - Part(first, field.at, field.length) - borrow;
+    borrow = 0;
+    if (value < 0 && field.carry > 0) {
+      value += field.carry;
+      borrow = 1;
+    }
+    const std::string text = "0000" + std::to_string(value);
+    parts[i] = text.substr(text.size() - field.length);
+  }
+  return parts[4] + parts[3] + parts[2] + parts[1] + parts[0];
 }
 
 std::string Display(std::string_view stamp, bool american, bool dateOnly) {

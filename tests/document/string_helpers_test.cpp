@@ -17,8 +17,8 @@ TEST(PlainTextTest, StripsStoredTagsAndUnescapes) {
   };
   const std::vector<Case> cases = {
       {"\tB>bold\t/B> &amp x", "bold & x"},
-      {"one\tBR>two", "one two"},
-      {"one\tbr>two\tBR />three", "one two three"},
+      {"one\tBR>two", "onetwo"},
+      {"one\tbr >two\tBR />three", "onetwo three"},
       {"a\tBRIGHT>b", "ab"},  // not a line break
       {"line\r\nnext", "line    next"},
       {"a&nbsp;b&nbspc&amp;lt", "a b c&;lt"},
