@@ -300,7 +300,7 @@ StartDecision DecideStartState(std::string commandTail, const std::string& progr
                       "'.\n\nIt starts with a chapter (.tkb, .tke or .tkf), a help page or web address, or one of "
                       "the words Thinket, Tessar, TextPage, PicturePage, Install and Uninstall.\n"
                       "'lantern --help' lists its options.",
-                  "Lantern", Buttons::Ok, Icon::Information);
+                  "", Buttons::Ok, Icon::Information);
       decision.endProgram = true;
       return decision;
     }
