@@ -38,6 +38,10 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
+std::string Absolute(const std::string& path, const std::string& currentFolder) {
+  return !path.empty() && path.front() == '/' ? path : currentFolder + path;
+}
+
 std::string CurrentFolder() {
   std::error_code error;
   std::string folder = std::filesystem::current_path(error).string();
@@ -151,7 +155,8 @@ int Run(int argc, char** argv) {
   }
 
   std::string keyError;
-  if (!UseKeyMaterialFile(DefaultKeyMaterialPath(), keyError)) {
+  start.keyFile = line.keys.empty() ? "" : Absolute(line.keys, currentFolder);
+  if (!UseKeyMaterialFile(start.keyFile.empty() ? DefaultKeyMaterialPath() : start.keyFile, keyError)) {
     ShowMessage("Unable to read the key material: " + keyError);
     return kFailed;
   }

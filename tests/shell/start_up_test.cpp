@@ -42,12 +42,13 @@ TEST(CommandLineTest, OptionsAreTakenOutAndTheWordsMakeTheTail) {
   EXPECT_TRUE(ParseCommandLine({"--help"}).help);
   EXPECT_TRUE(ParseCommandLine({"--version"}).version);
   EXPECT_EQ(ParseCommandLine({"--browser", "chromium --app"}).browser, "chromium --app");
+  EXPECT_EQ(ParseCommandLine({"--keys=/k/site.keys"}).keys, "/k/site.keys");
 }
 
 TEST(CommandLineTest, MalformedOptionsAreRefused) {
   const std::vector<std::vector<std::string>> bad = {
       {"--frobnicate"}, {"--home"}, {"--home="}, {"--port", "http"}, {"--port", "0"},
-      {"--port", "70000"}, {"--port", "80x"}, {"--browser"}, {"-x"},
+      {"--port", "70000"}, {"--port", "80x"}, {"--browser"}, {"--keys"}, {"-x"},
   };
   for (const auto& arguments : bad) {
     EXPECT_NE(ParseCommandLine(arguments).error, "") << arguments[0];
@@ -157,6 +158,7 @@ TEST(HomeTest, FirstStartMakesAPrivateHomeAndCopiesTheResources) {
   struct stat info {};
   ASSERT_EQ(::stat(folder.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "users/_Anonymous_User"));
   EXPECT_TRUE(std::filesystem::exists(folder + "help files/pictures/a.gif"));
   EXPECT_FALSE(std::filesystem::exists(folder + "notes.txt"));
   // The example chapter is studied and saved: it must be writable for its owner.
@@ -207,6 +209,12 @@ TEST(StartProgramTest, StartsACopyOnTheSameHomeWithAnArgumentList) {
   // The path stays one argument: nothing in it is ever read by a shell.
   EXPECT_EQ(shell.started[1].arguments.back(), "/tmp/x; rm -rf ~.tkb");
   EXPECT_EQ(shell.started[2].arguments.size(), 2u);
+  // Key material given on the command line goes along to the new copy.
+  start.keyFile = "/k/site.keys";
+  EXPECT_TRUE(StartProgram(start, " Thinket"));
+  EXPECT_EQ(shell.started[3].arguments,
+            (std::vector<std::string>{"--home", "/home/ann/.local/share/lantern/", "--keys", "/k/site.keys", "--",
+                                      "Thinket"}));
   SetShell(previous);
 }
 
