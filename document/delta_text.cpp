@@ -56,7 +56,11 @@ std::string Encode(std::string_view oldText, std::string_view newText, long long
   const std::string middle(newText.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(newLength - p - s)));
 
   const std::size_t width = std::to_string(std::max(p, s)).size();
-  if (width > 9) return "0" + std::string(newText);
+  if (width > 9) {
+    std::string whole = "0";
+    whole.append(newText);
+    return whole;
+  }
   std::string code;
   code.reserve(1 + 2 * width + middle.size());
   code += static_cast<char>('0' + width);

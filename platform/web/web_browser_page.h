@@ -1,0 +1,58 @@
+// WebBrowserPage: the BrowserPage shown in a real browser over the loopback
+// server.
+//
+// Each operation is sent to the page as a channel operation and waits for the
+// page's answer; a page that does not answer within the time-out counts as
+// "no document". The page's events (navigations, load completion) wait in the
+// server's queue until the user-interface thread calls DispatchEvents, which
+// hands them to the receiver one by one and answers each navigation with the
+// receiver's verdict.
+#pragma once
+
+#include <chrono>
+
+#include "platform/browser_page.h"
+#include "platform/web/web_server.h"
+
+namespace lantern::web {
+
+class WebBrowserPage final : public BrowserPage {
+ public:
+  explicit WebBrowserPage(WebServer& server,
+                          std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))
+      : server_(server), timeout_(timeout) {}
+
+  // Delivers the waiting page events, waiting up to wait for the first one.
+  // Returns how many were delivered. User-interface thread only.
+  int DispatchEvents(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+
+  void SetEvents(BrowserPageEvents* events) override { events_ = events; }
+  bool ShowPage(std::string_view path) override;
+  std::string OwnAddress() override { return server_.BaseUrl(); }
+  bool HasDocument() override;
+  std::string Title() override;
+  bool SetTitle(std::string_view title) override;
+  bool ClickElement(std::string_view id) override;
+  bool ExecCommand(std::string_view name, bool showUi, std::string_view value) override;
+  std::optional<std::string> QueryCommandValue(std::string_view name) override;
+  std::optional<std::string> ElementHtml(std::string_view id, bool outer) override;
+  bool SetElementHtml(std::string_view id, std::string_view html, bool outer) override;
+  bool SetBodyHtml(std::string_view html, bool outer) override;
+  bool AppendBodyHtml(std::string_view html) override;
+  bool ReplaceScript(int index, std::string_view text) override;
+  std::optional<ScrollPosition> Scroll() override;
+  bool SetScroll(ScrollPosition position) override;
+  bool HasFocus() override;
+  bool Focus() override;
+  bool Print() override;
+
+ private:
+  std::optional<PageAnswer> Ask(const PageOperation& operation);
+  bool Do(const PageOperation& operation);
+
+  WebServer& server_;
+  std::chrono::milliseconds timeout_;
+  BrowserPageEvents* events_ = nullptr;
+};
+
+}  // namespace lantern::web

@@ -1,0 +1,376 @@
+#include "platform/web/web_server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "platform/web/web_security.h"
+#include "platform/web/windows1252.h"
+
+namespace lantern::web {
+namespace {
+
+constexpr std::string_view kScriptsName = "lantern";
+constexpr std::string_view kChannelName = "channel";
+// How often an idle event stream sends a comment, so that a closed browser is noticed.
+constexpr auto kKeepAlive = std::chrono::seconds(15);
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+std::string ContentType(const std::filesystem::path& file) {
+  static const std::map<std::string, std::string> kTypes = {
+      {".htm", "text/html; charset=windows-1252"}, {".html", "text/html; charset=windows-1252"},
+      {".js", "text/javascript; charset=utf-8"},   {".css", "text/css; charset=windows-1252"},
+      {".txt", "text/plain; charset=windows-1252"}, {".png", "image/png"},
+      {".gif", "image/gif"},   {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"},
+      {".bmp", "image/bmp"},   {".svg", "image/svg+xml"}, {".ico", "image/x-icon"},
+      {".wav", "audio/wav"},   {".mp3", "audio/mpeg"}, {".ogg", "audio/ogg"},
+      {".mid", "audio/midi"},  {".mp4", "video/mp4"}, {".webm", "video/webm"},
+      {".avi", "video/x-msvideo"}, {".pdf", "application/pdf"}};
+  auto found = kTypes.find(Lower(file.extension().string()));
+  return found == kTypes.end() ? "application/octet-stream" : found->second;
+}
+
+bool IsPage(const std::filesystem::path& file) {
+  std::string extension = Lower(file.extension().string());
+  return extension == ".htm" || extension == ".html";
+}
+
+std::optional<std::string> ReadWhole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(content).str();
+}
+
+void Refuse(httplib::Response& response, int status) {
+  response.status = status;
+  response.set_content("", "text/plain");
+}
+
+}  // namespace
+
+WebServer::WebServer(Options options) : options_(std::move(options)) {}
+
+WebServer::~WebServer() { Stop(); }
+
+bool WebServer::Start() {
+  token_ = NewToken();
+  if (token_.empty()) return false;
+  server_ = std::make_unique<httplib::Server>();
+  server_->set_default_headers({{"Cache-Control", "no-store"},
+                                {"X-Content-Type-Options", "nosniff"},
+                                {"Referrer-Policy", "no-referrer"},
+                                {"Content-Security-Policy", "frame-ancestors 'self'"}});
+  server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    HandleGet(request, response);
+  });
+  server_->Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    HandlePost(request, response);
+  });
+  server_->set_payload_max_length(64u << 20);
+  if (options_.port == 0) {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) return false;
+  } else {
+    if (!server_->bind_to_port("127.0.0.1", options_.port)) return false;
+    port_ = options_.port;
+  }
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  return true;
+}
+
+void WebServer::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    stopping_ = true;
+  }
+  eventsChanged_.notify_all();
+  outboxChanged_.notify_all();
+  answersChanged_.notify_all();
+  if (server_) server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string WebServer::BaseUrl() const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/" + token_ + "/";
+}
+
+bool WebServer::AddFolder(const std::string& name, const std::filesystem::path& folder) {
+  if (name.empty() || name == kScriptsName || name == kChannelName ||
+      name.find_first_of("/%?#") != std::string::npos) {
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  for (const Folder& existing : folders_) {
+    if (existing.name == name) return false;
+  }
+  folders_.push_back({name, folder});
+  return true;
+}
+
+std::optional<std::string> WebServer::UrlFor(const std::filesystem::path& file) const {
+  std::error_code error;
+  auto target = std::filesystem::weakly_canonical(file, error);
+  if (error) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  for (const Folder& folder : folders_) {
+    auto root = std::filesystem::weakly_canonical(folder.path, error);
+    if (error) continue;
+    auto relative = target.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..") continue;
+    std::string url = BaseUrl() + folder.name;
+    for (const auto& part : relative) {
+      url += '/';
+      for (unsigned char c : part.string()) {
+        if (std::isalnum(c) || std::string_view("-._~!$&'()*+,;=:@").find(static_cast<char>(c)) !=
+                                    std::string_view::npos) {
+          url += static_cast<char>(c);
+        } else {
+          static constexpr char kDigits[] = "0123456789ABCDEF";
+          url += '%';
+          url += kDigits[c >> 4];
+          url += kDigits[c & 0xF];
+        }
+      }
+    }
+    return url;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> WebServer::Admit(const httplib::Request& request, httplib::Response& response,
+                                            bool post) {
+  if (!IsOwnHost(request.get_header_value("Host"), port_)) {
+    Refuse(response, 403);
+    return std::nullopt;
+  }
+  if (post && !IsOwnOrigin(request.get_header_value("Origin"), port_)) {
+    Refuse(response, 403);
+    return std::nullopt;
+  }
+  std::string_view target = request.target;
+  target = target.substr(0, target.find('?'));
+  std::string prefix = "/" + token_ + "/";
+  if (!target.starts_with(prefix)) {
+    Refuse(response, 403);
+    return std::nullopt;
+  }
+  return std::string(target.substr(prefix.size()));
+}
+
+void WebServer::HandleGet(const httplib::Request& request, httplib::Response& response) {
+  auto path = Admit(request, response, false);
+  if (!path) return;
+  // A page that navigates plainly to a command reaches here; it must stay.
+  auto decoded = PercentDecode(request.target);
+  if (IsCommandText(decoded ? *decoded : request.target)) {
+    response.status = 204;
+    return;
+  }
+  if (*path == std::string(kChannelName) + "/events") {
+    ServeEvents(response);
+    return;
+  }
+  ServeFile(*path, response);
+}
+
+void WebServer::ServeFile(const std::string& relative, httplib::Response& response) {
+  auto decoded = PercentDecode(relative);
+  if (!decoded) {
+    Refuse(response, 404);
+    return;
+  }
+  size_t slash = decoded->find('/');
+  if (slash == std::string::npos) {
+    Refuse(response, 404);
+    return;
+  }
+  std::string name = decoded->substr(0, slash);
+  std::string rest = decoded->substr(slash + 1);
+  std::optional<std::filesystem::path> file;
+  if (name == kScriptsName) {
+    if (!options_.scriptFolder.empty()) file = ResolveInside(options_.scriptFolder, rest);
+  } else {
+    std::filesystem::path folder;
+    {
+      std::lock_guard lock(mutex_);
+      for (const Folder& candidate : folders_) {
+        if (candidate.name == name) folder = candidate.path;
+      }
+    }
+    if (!folder.empty()) file = ResolveInside(folder, rest);
+  }
+  auto content = file ? ReadWhole(*file) : std::nullopt;
+  if (!content) {
+    Refuse(response, 404);
+    return;
+  }
+  if (IsPage(*file)) content = InjectScripts(std::move(*content));
+  response.set_content(std::move(*content), ContentType(*file));
+}
+
+// The channel script and the VML renderer go first into the head, before the
+// page's own scripts, so that window.navigate exists when those run. The page
+// keeps no DOCTYPE: it is laid out in the quirks mode it was written for.
+std::string WebServer::InjectScripts(std::string page) const {
+  std::string scripts;
+  for (std::string_view script : {"channel.js", "vml.js"}) {
+    scripts += "<script data-lantern-injected src=\"/" + token_ + "/" + std::string(kScriptsName) + "/" +
+               std::string(script) + "\"></script>";
+  }
+  std::string lower = Lower(page);
+  size_t at = 0;
+  for (std::string_view tag : {"<head", "<html"}) {
+    size_t open = lower.find(tag);
+    if (open == std::string::npos) continue;
+    size_t close = lower.find('>', open);
+    if (close != std::string::npos) {
+      at = close + 1;
+      break;
+    }
+  }
+  page.insert(at, scripts);
+  return page;
+}
+
+void WebServer::ServeEvents(httplib::Response& response) {
+  uint64_t generation = 0;
+  {
+    std::lock_guard lock(mutex_);
+    // The newest page connection wins; an older stream ends.
+    generation = ++streamGeneration_;
+    streamOpen_ = true;
+  }
+  outboxChanged_.notify_all();
+  response.set_chunked_content_provider(
+      "text/event-stream",
+      [this, generation, first = true](size_t, httplib::DataSink& sink) mutable {
+        std::string chunk;
+        {
+          std::unique_lock lock(mutex_);
+          if (!first) {
+            outboxChanged_.wait_for(lock, kKeepAlive, [&] {
+              return stopping_ || generation != streamGeneration_ || !outbox_.empty();
+            });
+          }
+          if (stopping_ || generation != streamGeneration_) {
+            sink.done();
+            return true;
+          }
+          if (first) chunk = ": open\n\n";
+          while (!outbox_.empty()) {
+            chunk += "data: " + outbox_.front() + "\n\n";
+            outbox_.pop_front();
+          }
+          if (chunk.empty()) chunk = ": alive\n\n";
+        }
+        first = false;
+        return sink.write(chunk.data(), chunk.size());
+      },
+      [this, generation](bool) {
+        std::lock_guard lock(mutex_);
+        if (generation == streamGeneration_) streamOpen_ = false;
+      });
+}
+
+void WebServer::HandlePost(const httplib::Request& request, httplib::Response& response) {
+  auto path = Admit(request, response, true);
+  if (!path) return;
+  std::string channel = std::string(kChannelName) + "/";
+  if (*path == channel + "navigate") {
+    ReceiveNavigation(request.body, response);
+  } else if (*path == channel + "answer") {
+    auto answer = DecodeAnswer(request.body);
+    if (!answer) {
+      Refuse(response, 400);
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      auto waiting = answers_.find(answer->id);
+      if (waiting != answers_.end()) waiting->second = std::move(*answer);
+    }
+    answersChanged_.notify_all();
+    response.status = 204;
+  } else if (*path == channel + "loaded") {
+    {
+      std::lock_guard lock(mutex_);
+      events_.push_back({Event::Kind::Loaded, request.body, 0});
+    }
+    eventsChanged_.notify_all();
+    response.status = 204;
+  } else {
+    Refuse(response, 404);
+  }
+}
+
+void WebServer::ReceiveNavigation(const std::string& body, httplib::Response& response) {
+  std::unique_lock lock(mutex_);
+  uint64_t id = nextEventId_++;
+  events_.push_back({Event::Kind::Navigate, body, id});
+  navigations_[id] = {};
+  eventsChanged_.notify_all();
+  bool decided = eventsChanged_.wait_for(lock, options_.verdictTimeout, [&] {
+    return stopping_ || navigations_[id].decided;
+  });
+  bool allow = decided && !stopping_ && navigations_[id].allow;
+  navigations_.erase(id);
+  lock.unlock();
+  response.set_content(allow ? R"({"allow":true})" : R"({"allow":false})", "application/json");
+}
+
+std::optional<WebServer::Event> WebServer::NextEvent(std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  eventsChanged_.wait_for(lock, wait, [&] { return stopping_ || !events_.empty(); });
+  if (events_.empty()) return std::nullopt;
+  Event event = std::move(events_.front());
+  events_.pop_front();
+  return event;
+}
+
+void WebServer::Decide(uint64_t id, bool allow) {
+  {
+    std::lock_guard lock(mutex_);
+    auto pending = navigations_.find(id);
+    if (pending == navigations_.end()) return;
+    pending->second.decided = true;
+    pending->second.allow = allow;
+  }
+  eventsChanged_.notify_all();
+}
+
+std::optional<PageAnswer> WebServer::Call(const PageOperation& operation, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  if (stopping_ || !streamOpen_) return std::nullopt;
+  uint64_t id = nextCallId_++;
+  answers_[id] = std::nullopt;
+  outbox_.push_back(operation.Encode(id));
+  outboxChanged_.notify_all();
+  answersChanged_.wait_for(lock, timeout, [&] { return stopping_ || answers_[id].has_value(); });
+  std::optional<PageAnswer> answer = std::move(answers_[id]);
+  answers_.erase(id);
+  // An operation that was never sent must not reach a later page.
+  auto unsent = std::find_if(outbox_.begin(), outbox_.end(), [&](const std::string& message) {
+    return message == operation.Encode(id);
+  });
+  if (unsent != outbox_.end()) outbox_.erase(unsent);
+  return answer;
+}
+
+bool WebServer::PageConnected() const {
+  std::lock_guard lock(mutex_);
+  return streamOpen_ && !stopping_;
+}
+
+}  // namespace lantern::web

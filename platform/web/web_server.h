@@ -1,0 +1,141 @@
+// WebServer: the loopback HTTP server that shows Lantern's pages in a browser.
+//
+// It listens on 127.0.0.1 only, puts a fresh random token in front of every
+// path, and serves the files of the folders registered with AddFolder (the
+// generated pages, the help pages, resources, temporary copies) and the
+// browser scripts of web/ under "lantern/". Pages (.htm, .html) are served as
+// Windows-1252 with the channel script and the VML renderer linked in.
+//
+// Addresses, all under http://127.0.0.1:<port>/<token>/:
+//   <folder>/<path>           a file of a registered folder
+//   lantern/channel.js, ...   the browser scripts
+//   channel/events    GET     server-sent events: the program's operations
+//   channel/answer    POST    the page's answer to one operation (JSON)
+//   channel/navigate  POST    a navigation of the page (the exact text, as
+//                             Windows-1252 bytes); answered {"allow": bool}
+//                             once the program has decided
+//   channel/loaded    POST    the page has loaded (its address)
+// A GET of an address that holds a command text answers 204, so a page that
+// navigates there plainly stays as it is.
+//
+// Threads: the server's own threads never touch the core. They queue events
+// that the user-interface thread takes with NextEvent() and wait for its
+// verdict; Call() is made on the user-interface thread and waits for the
+// page's answer. Every public member may be called from any thread.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/web/channel_message.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace lantern::web {
+
+class WebServer {
+ public:
+  struct Options {
+    int port = 0;                         // 0: any free port
+    std::filesystem::path scriptFolder;   // web/: channel.js, vml.js
+    // How long a navigation waits for the program's verdict before it is refused.
+    std::chrono::milliseconds verdictTimeout{60000};
+  };
+
+  // One thing the page told the program.
+  struct Event {
+    enum class Kind { Navigate, Loaded };
+    Kind kind = Kind::Navigate;
+    std::string text;  // Windows-1252: the navigation text, or the loaded address
+    uint64_t id = 0;   // for Decide()
+  };
+
+  explicit WebServer(Options options);
+  ~WebServer();
+  WebServer(const WebServer&) = delete;
+  WebServer& operator=(const WebServer&) = delete;
+
+  // Binds 127.0.0.1 and starts serving; false when the port cannot be had or
+  // no token could be made.
+  bool Start();
+  void Stop();
+
+  int Port() const { return port_; }
+  const std::string& Token() const { return token_; }
+  // "http://127.0.0.1:<port>/<token>/"
+  std::string BaseUrl() const;
+
+  // Serves folder under "<name>/". Names are single path segments; "lantern"
+  // and "channel" are the server's own.
+  bool AddFolder(const std::string& name, const std::filesystem::path& folder);
+  // The address of a file inside a registered folder, or no value.
+  std::optional<std::string> UrlFor(const std::filesystem::path& file) const;
+
+  // Page to program. NextEvent takes the oldest event, waiting up to wait for
+  // one. A Navigate event must be answered with Decide(id, allow); until then
+  // the page's request waits.
+  std::optional<Event> NextEvent(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+  void Decide(uint64_t id, bool allow);
+
+  // Program to page: sends the operation and waits for the page's answer. No
+  // value when no page is connected or it did not answer in time.
+  std::optional<PageAnswer> Call(const PageOperation& operation, std::chrono::milliseconds timeout);
+  bool PageConnected() const;
+
+ private:
+  struct Folder {
+    std::string name;
+    std::filesystem::path path;
+  };
+  struct PendingNavigation {
+    bool decided = false;
+    bool allow = false;
+  };
+
+  void HandleGet(const httplib::Request& request, httplib::Response& response);
+  void HandlePost(const httplib::Request& request, httplib::Response& response);
+  // Host, token and Origin; fills in the refusal and returns no value when
+  // the request may not go on, else the path after the token.
+  std::optional<std::string> Admit(const httplib::Request& request, httplib::Response& response, bool post);
+  void ServeFile(const std::string& relative, httplib::Response& response);
+  void ServeEvents(httplib::Response& response);
+  void ReceiveNavigation(const std::string& body, httplib::Response& response);
+  std::string InjectScripts(std::string page) const;
+
+  Options options_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::string token_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable eventsChanged_;   // events_ and pending navigations
+  std::condition_variable outboxChanged_;   // outbox_ and the event stream
+  std::condition_variable answersChanged_;  // answers_
+  bool stopping_ = false;
+  std::vector<Folder> folders_;
+  std::deque<Event> events_;
+  std::map<uint64_t, PendingNavigation> navigations_;
+  uint64_t nextEventId_ = 1;
+  std::deque<std::string> outbox_;
+  uint64_t streamGeneration_ = 0;
+  bool streamOpen_ = false;
+  std::map<uint64_t, std::optional<PageAnswer>> answers_;  // waiting calls by id
+  uint64_t nextCallId_ = 1;
+};
+
+}  // namespace lantern::web

@@ -1,0 +1,126 @@
+// Shared helpers of the browser tests: Debian's Chromium through
+// playwright-core, a server process started for a test, and screenshots kept
+// as test artifacts in test-results/.
+import { chromium } from 'playwright-core';
+import { spawn } from 'node:child_process';
+import { mkdtemp, mkdir, rm } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import readline from 'node:readline';
+
+export const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const buildDir = path.resolve(sourceDir, process.env.LANTERN_BUILD || 'build/test');
+export const resultsDir = path.join(sourceDir, 'test-results');
+
+const CHROMIUM = process.env.LANTERN_CHROMIUM || '/usr/bin/chromium';
+
+// A headless Chromium with a fresh profile; close() also removes the profile.
+export async function launchBrowser() {
+  const profile = await mkdtemp(path.join(tmpdir(), 'lantern-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    viewport: { width: 1000, height: 800 },
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+  return {
+    context,
+    async newPage() {
+      const page = await context.newPage();
+      page.on('pageerror', (error) => { page.errors = [...(page.errors || []), error]; });
+      return page;
+    },
+    async close() {
+      await context.close();
+      await rm(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Starts a program that prints lines on stdout. waitForLine(pattern) resolves
+// with the first line (already printed or still to come) that matches.
+// Closing its stdin (stop) asks it to end; SIGTERM follows if it does not.
+export function startProcess(executable, args = [], options = {}) {
+  if (!existsSync(executable)) throw new Error(`not built: ${executable}`);
+  const child = spawn(executable, args, { stdio: ['pipe', 'pipe', 'inherit'], ...options });
+  const lines = [];
+  const waiters = [];
+  readline.createInterface({ input: child.stdout }).on('line', (line) => {
+    lines.push(line);
+    for (const waiter of waiters.slice()) {
+      if (waiter.pattern.test(line)) {
+        waiters.splice(waiters.indexOf(waiter), 1);
+        waiter.resolve(line);
+      }
+    }
+  });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  return {
+    child,
+    lines,
+    exited,
+    waitForLine(pattern, timeoutMs = 10000) {
+      const found = lines.find((line) => pattern.test(line));
+      if (found !== undefined) return Promise.resolve(found);
+      return new Promise((resolve, reject) => {
+        const waiter = { pattern, resolve };
+        waiters.push(waiter);
+        setTimeout(() => {
+          const index = waiters.indexOf(waiter);
+          if (index >= 0) {
+            waiters.splice(index, 1);
+            reject(new Error(`no line matching ${pattern} within ${timeoutMs} ms; got:\n${lines.join('\n')}`));
+          }
+        }, timeoutMs);
+      });
+    },
+    // Writes one line to the program's stdin.
+    send(line) {
+      child.stdin.write(`${line}\n`);
+    },
+    // Lines printed from now on; ask(line, pattern) sends a line and waits for the answer.
+    async ask(line, pattern, timeoutMs = 10000) {
+      const seen = lines.length;
+      child.stdin.write(`${line}\n`);
+      const deadline = Date.now() + timeoutMs;
+      while (Date.now() < deadline) {
+        const found = lines.slice(seen).find((candidate) => pattern.test(candidate));
+        if (found !== undefined) return found;
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+      throw new Error(`no answer matching ${pattern} to ${line}; got:\n${lines.slice(seen).join('\n')}`);
+    },
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.stdin.end();
+        const timer = setTimeout(() => child.kill('SIGTERM'), 3000);
+        await exited;
+        clearTimeout(timer);
+      }
+      return exited;
+    },
+  };
+}
+
+// Saves a screenshot as test-results/<name>.png and returns its path.
+export async function saveScreenshot(page, name) {
+  await mkdir(resultsDir, { recursive: true });
+  const file = path.join(resultsDir, `${name}.png`);
+  await page.screenshot({ path: file, fullPage: true });
+  return file;
+}
+
+// Starts lantern_web_fixture on tests/browser/fixtures/ and returns it with
+// its base address ("http://127.0.0.1:<port>/<token>/").
+export async function startFixtureServer() {
+  const server = startProcess(path.join(buildDir, 'tests', 'lantern_web_fixture'), [
+    '--pages', path.join(sourceDir, 'tests', 'browser', 'fixtures'),
+    '--scripts', path.join(sourceDir, 'web'),
+  ]);
+  const line = await server.waitForLine(/^BASE /);
+  server.base = line.slice('BASE '.length);
+  return server;
+}

@@ -1,0 +1,256 @@
+// The page's side of the channel between a Lantern page and the program.
+//
+// The loopback server links this script into every page it serves. In the
+// top window it owns the channel: it sends the page's navigations to the
+// program and carries out the program's operations on the view document. In
+// a page shown inside the shell's view frame (iframe[data-lantern-view]) it
+// hands everything to the shell's channel, so there is one ordered lane.
+//
+// Page to program: window.navigate(text), a click on an anchor whose href is
+// a command text, and every other navigation of the page are sent, in order,
+// as POST <base>channel/navigate with the exact text as Windows-1252 bytes.
+// The program answers {"allow": bool}; command texts never navigate, other
+// navigations go ahead only when allowed.
+//
+// Program to page: operations arrive as server-sent events on
+// <base>channel/events, {"id", "op", "args"}, and each is answered with
+// POST <base>channel/answer {"id", "ok", "value"}. When the view document
+// has loaded, POST <base>channel/loaded carries its address.
+(() => {
+  'use strict';
+  if (window.LanternChannel) return;
+
+  const COMMAND_PREFIXES = ['CommandThinket', 'CommandEditTextDlg', 'CommandColorWidthDlg',
+    'CommandMultiEditDlg', 'CommandImageEditDlg', 'CommandPractice', 'CommandPatient',
+    'CommandOneDisk', 'CommandTriageBox', 'CommandTriageAssist'];
+  const isCommand = (text) => COMMAND_PREFIXES.some((prefix) => String(text).includes(prefix));
+
+  // "/<token>/lantern/channel.js" gives the base "/<token>/".
+  const scriptPath = new URL(document.currentScript.src).pathname;
+  const base = scriptPath.slice(0, scriptPath.indexOf('/', 1) + 1);
+
+  // ---- Windows-1252 -------------------------------------------------------
+
+  const HIGH = [0x20AC, 0x81, 0x201A, 0x192, 0x201E, 0x2026, 0x2020, 0x2021, 0x2C6, 0x2030,
+    0x160, 0x2039, 0x152, 0x8D, 0x17D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x2DC, 0x2122, 0x161, 0x203A, 0x153, 0x9D, 0x17E, 0x178];
+  const BYTE_OF = new Map(HIGH.map((code, i) => [code, 0x80 + i]));
+
+  function windows1252(text) {
+    const bytes = [];
+    for (const character of String(text)) {
+      const code = character.codePointAt(0);
+      if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) bytes.push(code);
+      else bytes.push(BYTE_OF.get(code) ?? 0x3F);
+    }
+    return new Uint8Array(bytes);
+  }
+
+  function readableUrl(url) {
+    try { return decodeURI(url); } catch { return url; }
+  }
+
+  // ---- finding the channel's owner ----------------------------------------
+
+  function parentChannel() {
+    try {
+      if (window.parent !== window && window.parent.LanternChannel) return window.parent.LanternChannel;
+    } catch { /* a parent of another origin has no channel for us */ }
+    return null;
+  }
+
+  const owner = parentChannel();
+
+  // ---- this document: interception ---------------------------------------
+
+  const send = (text) => (owner || channel).navigate(text);
+  const approvals = () => (owner || channel).approved;
+
+  window.navigate = (url) => { send(String(url)); };
+
+  document.addEventListener('click', (event) => {
+    const anchor = event.target instanceof Element ? event.target.closest('a[href]') : null;
+    if (!anchor) return;
+    const href = anchor.getAttribute('href');
+    if (isCommand(href)) {
+      event.preventDefault();
+      send(href);
+    }
+  }, true);
+
+  // Every other navigation of the page is reported before it happens and
+  // goes ahead only when the program allows it.
+  if (window.navigation) {
+    window.navigation.addEventListener('navigate', (event) => {
+      if (!event.cancelable || event.hashChange || event.downloadRequest || event.formData) return;
+      const url = event.destination.url;
+      if (approvals().delete(url)) return;
+      event.preventDefault();
+      const text = readableUrl(url);
+      if (isCommand(text)) {
+        send(text);
+        return;
+      }
+      send(text).then((allow) => {
+        if (allow) {
+          approvals().add(url);
+          window.location.href = url;
+        }
+      });
+    });
+  }
+
+  // The view document tells the program when it has loaded.
+  function isViewDocument() {
+    if (owner) {
+      try { return window.frameElement && window.frameElement.hasAttribute('data-lantern-view'); } catch { return false; }
+    }
+    return !document.querySelector('iframe[data-lantern-view]');
+  }
+  window.addEventListener('load', () => {
+    if (isViewDocument()) (owner || channel).reportLoaded(readableUrl(window.location.href));
+  });
+
+  if (owner) {
+    window.LanternChannel = owner;
+    return;
+  }
+
+  // ---- the channel (top window only) --------------------------------------
+
+  let lane = Promise.resolve();
+  let streamOpen;
+  const opened = new Promise((resolve) => { streamOpen = resolve; });
+
+  async function post(what, body, type) {
+    const response = await fetch(`${base}channel/${what}`, {
+      method: 'POST', body, headers: { 'Content-Type': type }, cache: 'no-store',
+    });
+    return response;
+  }
+
+  const channel = {
+    approved: new Set(),
+
+    // Sends a navigation text; resolves true when the program lets it go ahead.
+    navigate(text) {
+      const result = lane.then(async () => {
+        try {
+          const response = await post('navigate', windows1252(text), 'text/plain; charset=windows-1252');
+          if (!response.ok) return false;
+          return (await response.json()).allow === true;
+        } catch {
+          return false;
+        }
+      });
+      lane = result;
+      return result;
+    },
+
+    reportLoaded(url) {
+      opened.then(() => post('loaded', windows1252(url), 'text/plain; charset=windows-1252')).catch(() => {});
+    },
+  };
+  window.LanternChannel = channel;
+
+  // ---- operations of the program ------------------------------------------
+
+  function viewFrame() {
+    return document.querySelector('iframe[data-lantern-view]');
+  }
+  function viewDocument() {
+    const frame = viewFrame();
+    return frame ? frame.contentDocument : document;
+  }
+
+  // Each operation returns its value, or throws when it cannot be done.
+  const operations = {
+    getTitle: (doc) => doc.title,
+    setTitle: (doc, args) => { doc.title = args.title; return true; },
+    click: (doc, args) => {
+      const element = found(doc, args.id);
+      element.click();
+      return true;
+    },
+    execCommand: (doc, args) => {
+      if (/^print$/i.test(args.name)) { later(() => doc.defaultView.print()); return true; }
+      return check(doc.execCommand(args.name, Boolean(args.showUi), args.value ?? ''));
+    },
+    queryCommandValue: (doc, args) => String(doc.queryCommandValue(args.name)),
+    getHtml: (doc, args) => {
+      const element = found(doc, args.id);
+      const vml = doc.defaultView.VML;
+      if (vml) return vml.cleanHTML(element, args.outer);
+      return args.outer ? element.outerHTML : element.innerHTML;
+    },
+    setHtml: (doc, args) => {
+      const element = found(doc, args.id);
+      if (args.outer) element.outerHTML = args.html; else element.innerHTML = args.html;
+      return true;
+    },
+    setBody: (doc, args) => {
+      if (args.outer) doc.body.outerHTML = args.html; else doc.body.innerHTML = args.html;
+      return true;
+    },
+    appendBody: (doc, args) => { doc.body.insertAdjacentHTML('beforeend', args.html); return true; },
+    replaceScript: (doc, args) => {
+      const scripts = Array.from(doc.scripts).filter((s) => !s.hasAttribute('data-lantern-injected'));
+      const old = scripts[args.index];
+      if (!old) throw new Error('no such script');
+      // A script element runs only when it is inserted: put a new one in its place.
+      const fresh = doc.createElement('script');
+      for (const attribute of old.attributes) fresh.setAttribute(attribute.name, attribute.value);
+      fresh.text = args.text;
+      old.replaceWith(fresh);
+      return true;
+    },
+    getScroll: (doc) => {
+      const scroller = doc.scrollingElement || doc.body;
+      return `${Math.round(scroller.scrollLeft)},${Math.round(scroller.scrollTop)}`;
+    },
+    setScroll: (doc, args) => { doc.defaultView.scrollTo(args.left, args.top); return true; },
+    hasFocus: (doc) => String(doc.hasFocus()),
+    focus: (doc) => { doc.defaultView.focus(); return true; },
+    print: (doc) => { later(() => doc.defaultView.print()); return true; },
+    show: (doc, args) => {
+      const url = new URL(args.url, window.location.href).href;
+      channel.approved.add(url);
+      const frame = viewFrame();
+      if (frame) frame.src = url; else window.location.href = url;
+      return true;
+    },
+  };
+
+  function found(doc, id) {
+    const element = doc.getElementById(id);
+    if (!element) throw new Error(`no element ${id}`);
+    return element;
+  }
+  function check(done) {
+    if (!done) throw new Error('refused');
+    return true;
+  }
+  // Printing opens a modal dialog: answer first, then print.
+  function later(action) { setTimeout(action, 0); }
+
+  function perform(message) {
+    const operation = operations[message.op];
+    const doc = viewDocument();
+    if (!operation || !doc || !doc.body) return { id: message.id, ok: false };
+    try {
+      const value = operation(doc, message.args || {});
+      return { id: message.id, ok: true, value: typeof value === 'boolean' ? undefined : value };
+    } catch {
+      return { id: message.id, ok: false };
+    }
+  }
+
+  const stream = new EventSource(`${base}channel/events`);
+  stream.addEventListener('open', () => streamOpen());
+  stream.addEventListener('message', (event) => {
+    let message;
+    try { message = JSON.parse(event.data); } catch { return; }
+    const answer = perform(message);
+    post('answer', JSON.stringify(answer), 'application/json').catch(() => {});
+  });
+})();
