@@ -166,9 +166,10 @@ std::string PageScript(const Card& card, const CardPageRequest& request, const S
   return script;
 }
 
-std::string BodyTag(const Card& card) {
+// The body opening tag. `onLoad` is the text of its load handler.
+std::string BodyTag(const Card& card, std::string_view onLoad) {
   std::string tag = "<BODY  id='thebody' ONLOAD=\"";
-  tag += kOnLoadCall;
+  tag += onLoad;
   tag += " \" ";
   if (!card.backgroundColour.empty()) tag += " bgcolor=\"" + card.backgroundColour + "\" ";
   tag += " onkeydown = \"CheckKey(); if (!ReturnValue) event.returnValue = false;\"\t\r\n>\r\n";
@@ -276,23 +277,33 @@ void AppendDrawingLayer(std::string& body) {
 }
 
 // Each element appends its fragment; one that cannot is left out, and the
-// person decides whether it goes from the card too.
-void AppendElements(Card& card, PageMode mode, std::string& body) {
+// person decides whether it goes from the card too. Returns the text of the
+// body's load handler.
+//
+// A fragment may add a load-time fix by inserting it at the start of the
+// body's ONLOAD attribute (a textbox without a height takes its text's height
+// there). Each fragment is drawn behind a small stand-in of the body tag, so
+// that the fix is collected without moving the whole body each time; the
+// fixes then stand in the handler in the order the insertions would give,
+// the latest first.
+std::string AppendElements(Card& card, PageMode mode, std::string& body) {
+  constexpr std::string_view kStandInTag = "<BODY ONLOAD=\"";
+  std::vector<std::string> fixes;
+  bool holding = false;
+  std::string scratch;
   CardElement* element = card.elements.Head();
   while (element) {
     CardElement* next = ElementList::NextOf(element);
-    if (element->number == kHoldingTextbox) {
-      // The page asks at once for the textbox that will own the held objects.
-      std::size_t call = body.find(kOnLoadCall);
-      if (call != std::string::npos) {
-        body.replace(call, kOnLoadCall.size(),
-                     "OnLoadResetAlternative(); document.title='<FM><E>text88888888</E><Reass>t</Reass>';"
-                     "ProcessFastMessagesOnClick();");
-      }
-    }
-    std::size_t before = body.size();
-    if (!element->RenderHtml(card.elements, mode, body)) {
-      if (body.size() > before) body.resize(before);
+    // The page asks at once for the textbox that will own the held objects.
+    if (element->number == kHoldingTextbox) holding = true;
+    scratch.assign(kStandInTag);
+    scratch += "\">";
+    bool rendered = element->RenderHtml(card.elements, mode, scratch);
+    std::size_t tagEnd = scratch.find("\">", kStandInTag.size());
+    if (rendered && scratch.starts_with(kStandInTag) && tagEnd != std::string::npos) {
+      if (tagEnd > kStandInTag.size()) fixes.push_back(scratch.substr(kStandInTag.size(), tagEnd - kStandInTag.size()));
+      body.append(scratch, tagEnd + 2);
+    } else {
       if (element->IsText()) ShowMessage(element->GetObjectSpecifics(card.elements, "text"));
       Answer answer = ShowMessage("An error has occurred on this page... an object is un-interpretable.. delete this object?",
                                   "Problem", Buttons::YesNo, Icon::Question);
@@ -300,6 +311,11 @@ void AppendElements(Card& card, PageMode mode, std::string& body) {
     }
     element = next;
   }
+  std::string onLoad;
+  for (auto fix = fixes.rbegin(); fix != fixes.rend(); ++fix) onLoad += *fix;
+  onLoad += kOnLoadCall;
+  if (holding) onLoad += " document.title='<FM><E>text88888888</E><Reass>t</Reass>';ProcessFastMessagesOnClick();";
+  return onLoad;
 }
 
 }  // namespace
@@ -315,11 +331,9 @@ bool CardPageWriter::Write(Card& card, const CardPageRequest& request) {
   Subject subject;
   if (TakesSubject(request.purpose)) subject = ReadSubject(request.argument);
 
-  // The body opening tag leads the body text: fragments add their load-time
-  // fixes to its ONLOAD attribute.
-  std::string body = BodyTag(card);
+  std::string body;
   AppendPageFurniture(body, presentation);
-  AppendElements(card, FragmentMode(request.studyMode), body);
+  const std::string onLoad = AppendElements(card, FragmentMode(request.studyMode), body);
   AppendEditBackground(body, request.studyMode);
   AppendContextMenus(body, card.multipleChoice);
   AppendDrawingLayer(body);
@@ -329,6 +343,7 @@ bool CardPageWriter::Write(Card& card, const CardPageRequest& request) {
   // taken its element off the card.
   std::string page = Head(settings_);
   page += PageScript(card, request, subject, settings_, presentation);
+  page += BodyTag(card, onLoad);
   page += body;
   page += "\r\n</HTML>";
 

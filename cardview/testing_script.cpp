@@ -10,6 +10,7 @@
 // pause on each textbox long enough to read it.
 #include <deque>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,38 @@ namespace lantern {
 namespace {
 
 std::string Number(std::int32_t value) { return std::to_string(value); }
+
+// The card's references looked up once, so that the script grows linearly
+// with the card: connects by the textbox they start at, decorations by their
+// owner, textboxes by number.
+struct CardIndex {
+  explicit CardIndex(const ElementList& elements) {
+    for (const CardElement& element : elements) {
+      if (element.IsText()) textboxes.emplace(element.number, &element);
+      if (element.Kind() == ElementKind::Connect) connectsFrom[element.from].push_back(&element);
+      else if (!element.IsText()) owned[element.owner].push_back(&element);
+    }
+  }
+  const std::vector<const CardElement*>& ConnectsFrom(std::int32_t number) const { return Find(connectsFrom, number); }
+  const std::vector<const CardElement*>& OwnedBy(std::int32_t number) const { return Find(owned, number); }
+  // The first textbox with this number, as FindTextbox gives it.
+  const CardElement* Textbox(std::int32_t number) const {
+    auto found = textboxes.find(number);
+    return found == textboxes.end() ? nullptr : found->second;
+  }
+
+  std::unordered_map<std::int32_t, std::vector<const CardElement*>> connectsFrom;
+  std::unordered_map<std::int32_t, std::vector<const CardElement*>> owned;
+  std::unordered_map<std::int32_t, const CardElement*> textboxes;
+
+ private:
+  static const std::vector<const CardElement*>& Find(
+      const std::unordered_map<std::int32_t, std::vector<const CardElement*>>& map, std::int32_t number) {
+    static const std::vector<const CardElement*> kNone;
+    auto found = map.find(number);
+    return found == map.end() ? kNone : found->second;
+  }
+};
 
 std::string StateVariable(const CardElement& element) {
   return "State" + std::string(KindWord(element.Kind())) + Number(element.number);
@@ -36,7 +69,8 @@ std::string MoveIntoPlace(const std::string& id) {
   return "var shape=El('" + id + "'); if (shape) shape.style.left=(StylePx(shape,'left')*3/4+10000)+'pt';";
 }
 
-void AppendSignaltext(const Card& card, const CardElement& textbox, bool presentation, std::string& script) {
+void AppendSignaltext(const Card& card, const CardIndex& index, const CardElement& textbox, bool presentation,
+                      std::string& script) {
   const ElementList& elements = card.elements;
   const std::string n = Number(textbox.number);
   const std::string state = StateVariable(textbox);
@@ -47,13 +81,11 @@ void AppendSignaltext(const Card& card, const CardElement& textbox, bool present
   script += "\t\tif (" + state + "==0) {\r\n";
   script += "\t\t\t" + MoveIntoPlace("text" + n) + "\r\n";
   script += "\t\t\tCheckTimeForFeedback(); " + state + "=1;\r\n";
-  for (const CardElement& element : elements) {
-    if (element.Kind() == ElementKind::Connect && element.from == textbox.number && IsUntested(element, elements)) {
-      script += "\t\t\tSignalconnect" + Number(element.number) + "();\r\n";
-    }
+  for (const CardElement* connect : index.ConnectsFrom(textbox.number)) {
+    if (IsUntested(*connect, elements)) script += "\t\t\tSignalconnect" + Number(connect->number) + "();\r\n";
   }
-  for (const CardElement& element : elements) {
-    if (element.owner != textbox.number) continue;
+  for (const CardElement* owned : index.OwnedBy(textbox.number)) {
+    const CardElement& element = *owned;
     std::string id = std::string(KindWord(element.Kind())) + Number(element.number);
     switch (element.Kind()) {
       case ElementKind::Image:
@@ -72,10 +104,8 @@ void AppendSignaltext(const Card& card, const CardElement& textbox, bool present
   }
   script += "\t\t} else if (" + state + "<3) {\r\n";
   script += "\t\t\t" + state + "+=1; if (" + state + "==3) " + state + "=2;\r\n";
-  for (const CardElement& element : elements) {
-    if (element.Kind() == ElementKind::Connect && element.from == textbox.number) {
-      script += "\t\t\tSignalconnect" + Number(element.number) + "();\r\n";
-    }
+  for (const CardElement* connect : index.ConnectsFrom(textbox.number)) {
+    script += "\t\t\tSignalconnect" + Number(connect->number) + "();\r\n";
   }
   script += "\t\t}\r\n\t\treturn;\r\n\t}\r\n";
   // Right (2) or middle (1) button: Chromium's numbering.
@@ -100,12 +130,13 @@ void AppendSignaltext(const Card& card, const CardElement& textbox, bool present
   script += "\t}\r\n}\r\n";
 }
 
-void AppendSignalconnect(const ElementList& elements, const CardElement& connect, std::string& script) {
+void AppendSignalconnect(const ElementList& elements, const CardIndex& index, const CardElement& connect,
+                         std::string& script) {
   const std::string c = Number(connect.number);
   const std::string state = StateVariable(connect);
   script += "function Signalconnect" + c + "() {\r\n";
   script += "\tif (" + state + "==1) { " + state + "=2;";
-  if (FindTextbox(elements, connect.to)) script += " Signaltext" + Number(connect.to) + "(null,'click');";
+  if (index.Textbox(connect.to)) script += " Signaltext" + Number(connect.to) + "(null,'click');";
   script += " }\r\n";
   script += "\telse if (" + state + "==0) { " + state + "=1; if (El('connect1_" + c + "')) El('connect1_" + c +
             "').style.visibility='visible';";
@@ -127,7 +158,7 @@ void AppendStartStopDemo(bool presentation, std::string& script) {
 
 // The textboxes in the order the automatic run visits them: breadth-first
 // from the card's first element along connects, each once.
-std::vector<const CardElement*> VisitOrder(const ElementList& elements) {
+std::vector<const CardElement*> VisitOrder(const ElementList& elements, const CardIndex& index) {
   std::vector<const CardElement*> order;
   const CardElement* first = elements.Head();
   if (!first || !first->IsText()) return order;
@@ -137,20 +168,20 @@ std::vector<const CardElement*> VisitOrder(const ElementList& elements) {
     const CardElement* textbox = waiting.front();
     waiting.pop_front();
     order.push_back(textbox);
-    for (const CardElement& element : elements) {
-      if (element.Kind() != ElementKind::Connect || element.from != textbox->number) continue;
-      const CardElement* target = FindTextbox(elements, element.to);
+    for (const CardElement* connect : index.ConnectsFrom(textbox->number)) {
+      const CardElement* target = index.Textbox(connect->to);
       if (target && seen.insert(target->number).second) waiting.push_back(target);
     }
   }
   return order;
 }
 
-void AppendContinueDemo(const ElementList& elements, bool presentation, std::string& script) {
+void AppendContinueDemo(const ElementList& elements, const CardIndex& index, bool presentation,
+                        std::string& script) {
   script += "function ContinueDemo() {\r\n";
   script += "\ttAutoEvent+=(HelpCompleteModeTF ? 5 : 1);\r\n";
   std::int32_t wait = 0;  // the reading wait of the textbox visited before
-  for (const CardElement* textbox : VisitOrder(elements)) {
+  for (const CardElement* textbox : VisitOrder(elements, index)) {
     const std::string n = Number(textbox->number);
     const std::string state = StateVariable(*textbox);
     const std::string signal = "{ Signaltext" + n + "(null,'click'); tAutoEvent=0; }";
@@ -198,18 +229,19 @@ std::int32_t ReadingWait(std::string_view storedText, bool presentation) {
 
 std::string TestingScript(const Card& card, bool presentation) {
   const ElementList& elements = card.elements;
+  const CardIndex index(elements);
   std::string script;
   for (const CardElement& element : elements) script += "var " + StateVariable(element) + ";\r\n";
   script += "var left;\r\n";
   script += "var TotalTextObjectCount;\r\n";
   for (const CardElement& element : elements) {
-    if (element.IsText()) AppendSignaltext(card, element, presentation, script);
+    if (element.IsText()) AppendSignaltext(card, index, element, presentation, script);
   }
   for (const CardElement& element : elements) {
-    if (element.Kind() == ElementKind::Connect) AppendSignalconnect(elements, element, script);
+    if (element.Kind() == ElementKind::Connect) AppendSignalconnect(elements, index, element, script);
   }
   AppendStartStopDemo(presentation, script);
-  AppendContinueDemo(elements, presentation, script);
+  AppendContinueDemo(elements, index, presentation, script);
   return script;
 }
 

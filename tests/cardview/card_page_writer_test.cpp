@@ -423,9 +423,14 @@ TEST(CardPageWriterTest, LoadHandlerCarriesFragmentFixesAndTheOwnerQuestion) {
   StandIn* first = Add(card, ElementKind::Text, 1, "<T1>");
   first->onLoadFix = "text1.style.height=(textdiv1.clientHeight+15);\r\n ";
   Add(card, ElementKind::Text, kHoldingTextbox, "<T88888888>");
+  StandIn* oval = Add(card, ElementKind::Text, 3, "<T3>");
+  oval->onLoadFix = "text3.style.height=(textdiv3.clientHeight*1.2+15);\r\n ";
   std::string page = PageOf(card, {});
+  EXPECT_NE(page.find("onmousedown=\"downonlyRESIZERECT(this,event)\"></v:rect>\r\n<T1><T88888888><T3>\r\n"),
+            std::string::npos);
   EXPECT_EQ(BodyTagOf(page),
-            "  id='thebody' ONLOAD=\"text1.style.height=(textdiv1.clientHeight+15);\r\n OnLoadResetAlternative(); "
+            "  id='thebody' ONLOAD=\"text3.style.height=(textdiv3.clientHeight*1.2+15);\r\n "
+            "text1.style.height=(textdiv1.clientHeight+15);\r\n OnLoadResetAlternative(); "
             "document.title='<FM><E>text88888888</E><Reass>t</Reass>';ProcessFastMessagesOnClick(); \"  "
             "onkeydown = \"CheckKey(); if (!ReturnValue) event.returnValue = false;\"\t\r\n");
 }
