@@ -246,10 +246,13 @@ void AppendMenu(std::string& body, std::string_view id, std::string_view left,
 }
 
 void AppendContextMenus(std::string& body, bool multipleChoice) {
-  std::vector<std::string_view> background = {"TEXT ADD",         "Paste",          "UNDO",
-                                              "Print",            "Alter Background", "Alter Weighting",
-                                              "Move Relative Y/N", "Connects Visible Y/N"};
-  if (multipleChoice) background.insert(background.begin(), "EDIT Multiple Choice Question");
+  // Only a multiple-choice card offers its question's editor, first.
+  std::vector<std::string_view> background;
+  if (multipleChoice) background.push_back("EDIT Multiple Choice Question");
+  for (std::string_view item : {"TEXT ADD", "Paste", "UNDO", "Print", "Alter Background", "Alter Weighting",
+                                "Move Relative Y/N", "Connects Visible Y/N"}) {
+    background.push_back(item);
+  }
   const std::vector<Menu> menus = {
       {"contextTEXTEDITMODE",
        {"Connect TO this", "Connect FROM", "Add Graphic", "Add Hyperlink", "Add Sound", "Copy Textbox", "Cut",
@@ -341,11 +344,17 @@ bool CardPageWriter::Write(Card& card, const CardPageRequest& request) {
 
   // The script is written after the elements: a fragment that failed may have
   // taken its element off the card.
-  std::string page = Head(settings_);
-  page += PageScript(card, request, subject, settings_, presentation);
-  page += BodyTag(card, onLoad);
+  const std::string head = Head(settings_);
+  const std::string script = PageScript(card, request, subject, settings_, presentation);
+  const std::string bodyTag = BodyTag(card, onLoad);
+  constexpr std::string_view kEnd = "\r\n</HTML>";
+  std::string page;
+  page.reserve(head.size() + script.size() + bodyTag.size() + body.size() + kEnd.size());
+  page += head;
+  page += script;
+  page += bodyTag;
   page += body;
-  page += "\r\n</HTML>";
+  page += kEnd;
 
   if (request.output) {
     *request.output = std::move(page);
