@@ -345,13 +345,13 @@ bool CardPageWriter::Write(Card& card, const CardPageRequest& request) {
   // The script is written after the elements: a fragment that failed may have
   // taken its element off the card.
   const std::string head = Head(settings_);
-  const std::string script = PageScript(card, request, subject, settings_, presentation);
+  const std::string pageScript = PageScript(card, request, subject, settings_, presentation);
   const std::string bodyTag = BodyTag(card, onLoad);
   constexpr std::string_view kEnd = "\r\n</HTML>";
   std::string page;
-  page.reserve(head.size() + script.size() + bodyTag.size() + body.size() + kEnd.size());
+  page.reserve(head.size() + pageScript.size() + bodyTag.size() + body.size() + kEnd.size());
   page += head;
-  page += script;
+  page += pageScript;
   page += bodyTag;
   page += body;
   page += kEnd;
