@@ -114,24 +114,54 @@ void BlockCipher::Decipher(std::uint32_t& left, std::uint32_t& right) const {
   right = l ^ subkeys_[1];
 }
 
-void BlockCipher::EncipherBlocks(unsigned char* data, std::size_t length) const {
-  for (std::size_t i = 0; i + 8 <= length; i += 8) {
+// Blocks are independent, so four are taken through the rounds side by side:
+// the table look-ups of one block then overlap with those of the others.
+template <bool kEncipher>
+void BlockCipher::CipherBlocks(unsigned char* data, std::size_t length) const {
+  constexpr std::size_t kLanes = 4;
+  std::size_t i = 0;
+  for (; i + 8 * kLanes <= length; i += 8 * kLanes) {
+    std::uint32_t l[kLanes];
+    std::uint32_t r[kLanes];
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+      l[lane] = LoadWord(data + i + 8 * lane);
+      r[lane] = LoadWord(data + i + 8 * lane + 4);
+    }
+    for (int round = 0; round < 16; round += 2) {
+      std::uint32_t first = kEncipher ? subkeys_[round] : subkeys_[17 - round];
+      std::uint32_t second = kEncipher ? subkeys_[round + 1] : subkeys_[16 - round];
+      for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        l[lane] ^= first;
+        r[lane] ^= F(l[lane]) ^ second;
+      }
+      for (std::size_t lane = 0; lane < kLanes; ++lane) l[lane] ^= F(r[lane]);
+    }
+    std::uint32_t last = kEncipher ? subkeys_[17] : subkeys_[0];
+    std::uint32_t beforeLast = kEncipher ? subkeys_[16] : subkeys_[1];
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+      StoreWord(data + i + 8 * lane, r[lane] ^ last);
+      StoreWord(data + i + 8 * lane + 4, l[lane] ^ beforeLast);
+    }
+  }
+  for (; i + 8 <= length; i += 8) {
     std::uint32_t left = LoadWord(data + i);
     std::uint32_t right = LoadWord(data + i + 4);
-    Encipher(left, right);
+    if (kEncipher) {
+      Encipher(left, right);
+    } else {
+      Decipher(left, right);
+    }
     StoreWord(data + i, left);
     StoreWord(data + i + 4, right);
   }
 }
 
+void BlockCipher::EncipherBlocks(unsigned char* data, std::size_t length) const {
+  CipherBlocks<true>(data, length);
+}
+
 void BlockCipher::DecipherBlocks(unsigned char* data, std::size_t length) const {
-  for (std::size_t i = 0; i < length; i += 8) {
-    std::uint32_t left = LoadWord(data + i);
-    std::uint32_t right = LoadWord(data + i + 4);
-    Decipher(left, right);
-    StoreWord(data + i, left);
-    StoreWord(data + i + 4, right);
-  }
+  CipherBlocks<false>(data, length);
 }
 
 }  // namespace lantern

@@ -36,6 +36,9 @@ class BlockCipher {
     return (((sum ^ tables_[2][(x >> 8) & 0xFF]) + tables_[3][x & 0xFF]) & 0xFFFF);
   }
 
+  template <bool kEncipher>
+  void CipherBlocks(unsigned char* data, std::size_t length) const;
+
   std::array<std::uint32_t, 18> subkeys_{};
   std::array<std::array<std::uint32_t, 256>, 4> tables_{};
   std::string key_;

@@ -1,5 +1,8 @@
 #include "document/scrambler.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -340,6 +343,32 @@ TEST_F(ScramblerFileTest, WriteFileWritesAtOffsetsAndAtTheEnd) {
   SetFiles(previous);
   EXPECT_EQ(ReadFile(path), "012ab56789abab");
   EXPECT_FALSE(std::filesystem::exists(folder.File("never.tkf")));
+}
+
+// A write that the disk stops half-way (here a file size limit) leaves the old
+// length, and a file that the write created is removed.
+TEST_F(ScramblerFileTest, WriteStoppedHalfWayLeavesTheOldLength) {
+  std::string path = folder.File("store.tkf");
+  WriteFile(path, "0123456789");
+  Load("abcdefghij");
+
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = old;
+  limited.rlim_cur = 14;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  int appended = scrambler.WriteFile(path, Scrambler::kModeAppend, 0);
+  int atOffset = scrambler.WriteFile(path, Scrambler::kModeShared, 8);
+  int created = scrambler.WriteFile(folder.File("new.tkf"), Scrambler::kModeShared, 10);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldSignal);
+
+  EXPECT_EQ(appended, Scrambler::kWriteFailed);
+  EXPECT_EQ(atOffset, Scrambler::kWriteFailed);
+  EXPECT_EQ(created, Scrambler::kWriteFailed);
+  EXPECT_EQ(std::filesystem::file_size(path), 10u);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("new.tkf")));
 }
 
 }  // namespace
