@@ -14,6 +14,7 @@
 #include "cardview/view_ctrl.h"
 #include "document/card.h"
 #include "document/chapter.h"
+#include "document/string_helpers.h"
 #include "platform/files.h"
 #include "platform/resources.h"
 #include "platform/shell.h"
@@ -194,8 +195,12 @@ void OpenBrowser(const std::string& address, const CardShellOptions& options) {
 
 bool RunCardShell(const StartValues& start, const Settings& settings, EventLoop& loop,
                   const CardShellOptions& options) {
-  std::string chapterPath = start.commandTail.empty() ? start.programFolder + "Example_Chapter.tkb"
-                                                      : start.commandTail.substr(1);
+  // A chapter named on the command line, else the example chapter in the home
+  // (a start without words, or with the word Thinket alone).
+  std::string chapterPath = start.programFolder + "Example_Chapter.tkb";
+  if (start.commandTail.size() > 4 && EqualsNoCase(start.commandTail.substr(start.commandTail.size() - 4), ".tkb")) {
+    chapterPath = start.commandTail.substr(1);
+  }
   const std::string webFolder = WebFolder();
   if (webFolder.empty()) {
     ShowMessage("The browser pages of Lantern (web/shell.htm) cannot be found.", "Problem");

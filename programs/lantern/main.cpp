@@ -244,12 +244,15 @@ int Run(int argc, char** argv) {
   // example chapter in the card shell.
   timer.runOptionsBox = timer.runStudyWindow;
   timer.Start(false);
+  std::string what = start.commandTail.empty() ? "" : " with '" + start.commandTail.substr(1) + "'";
   if (start.startState == StartState::StudyProgram || start.startState == StartState::SuiteStart) {
+    std::printf("lantern: %s (start state %d)%s, home %s; the study window opens in the browser\n",
+                std::string(StartStateName(start.startState)).c_str(), static_cast<int>(start.startState),
+                what.c_str(), start.programFolder.c_str());
     loop.Run();
     return kEnded;
   }
 
-  std::string what = start.commandTail.empty() ? "" : " with '" + start.commandTail.substr(1) + "'";
   std::printf("lantern: %s (start state %d)%s, home %s%s; its window is not built yet, so this copy only answers "
               "other copies until it is ended (Ctrl+C)\n",
               std::string(StartStateName(start.startState)).c_str(), static_cast<int>(start.startState),
