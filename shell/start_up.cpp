@@ -231,14 +231,17 @@ HomeSetUp SetUpHome(const std::string& programFolder, const std::string& resourc
         result.copied.push_back("help files");
       }
     }
-    for (const auto& entry : fs::directory_iterator(resources, error)) {
-      std::string name = entry.path().filename().string();
-      std::string lower = Lower(name);
-      if (!entry.is_regular_file(error) || !(EndsWith(lower, ".tkb") || EndsWith(lower, ".tkf"))) continue;
-      std::error_code copyError;
-      if (fs::copy_file(entry.path(), home / name, fs::copy_options::skip_existing, copyError)) {
-        MakeOwnersWritable(home / name);
-        result.copied.push_back(name);
+    // The example chapters are built into "example".
+    for (const fs::path& folder : {resources, resources / "example"}) {
+      for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::string name = entry.path().filename().string();
+        std::string lower = Lower(name);
+        if (!entry.is_regular_file(error) || !(EndsWith(lower, ".tkb") || EndsWith(lower, ".tkf"))) continue;
+        std::error_code copyError;
+        if (fs::copy_file(entry.path(), home / name, fs::copy_options::skip_existing, copyError)) {
+          MakeOwnersWritable(home / name);
+          result.copied.push_back(name);
+        }
       }
     }
   }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "card_shell.h"
 #include "console_ui.h"
 #include "document/key_material.h"
 #include "document/time_stamp.h"
@@ -231,9 +232,27 @@ int Run(int argc, char** argv) {
   StartUpTimer timer(start, loop);
   timer.onClose = [&loop] { loop.Quit(); };
   copies.onFinishShowing = [&timer] { timer.FinishShowing(); };
+  CardShellOptions shellOptions;
+  shellOptions.port = line.port;
+  shellOptions.noBrowser = line.noBrowser;
+  shellOptions.browser = line.browser;
+  shellOptions.console = Environment("LANTERN_SHELL_CONSOLE") == "1";
+  timer.runStudyWindow = [&] {
+    if (!RunCardShell(start, settings, loop, shellOptions)) loop.Quit();
+  };
+  // Until the suite's options box is built, a start without words opens the
+  // example chapter in the card shell.
+  timer.runOptionsBox = timer.runStudyWindow;
   timer.Start(false);
-
   std::string what = start.commandTail.empty() ? "" : " with '" + start.commandTail.substr(1) + "'";
+  if (start.startState == StartState::StudyProgram || start.startState == StartState::SuiteStart) {
+    std::printf("lantern: %s (start state %d)%s, home %s; the study window opens in the browser\n",
+                std::string(StartStateName(start.startState)).c_str(), static_cast<int>(start.startState),
+                what.c_str(), start.programFolder.c_str());
+    loop.Run();
+    return kEnded;
+  }
+
   std::printf("lantern: %s (start state %d)%s, home %s%s; its window is not built yet, so this copy only answers "
               "other copies until it is ended (Ctrl+C)\n",
               std::string(StartStateName(start.startState)).c_str(), static_cast<int>(start.startState),

@@ -121,7 +121,7 @@ class LanternProcessTest : public ::testing::Test {
 
 TEST_F(LanternProcessTest, CheckOtherCopiesSeesASecondCopyOnTheHome) {
   ASSERT_EQ(::mkdir(Runtime().c_str(), 0700), 0);
-  LanternProcess study({"--home", Home(), "Thinket"}, Runtime());
+  LanternProcess study({"--home", Home(), "--no-browser", "Thinket"}, Runtime());
   ASSERT_GT(study.Pid(), 0);
   ASSERT_TRUE(study.WaitForOutput("study program (start state 3)")) << study.Output();
 

@@ -1,0 +1,244 @@
+#include "card_shell.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cardview/card_page_writer.h"
+#include "cardview/command_queue.h"
+#include "cardview/title_message.h"
+#include "cardview/view_ctrl.h"
+#include "document/card.h"
+#include "document/chapter.h"
+#include "document/string_helpers.h"
+#include "platform/files.h"
+#include "platform/resources.h"
+#include "platform/shell.h"
+#include "platform/ui.h"
+#include "platform/web/web_browser_page.h"
+#include "platform/web/web_server.h"
+
+namespace lantern {
+namespace {
+
+constexpr int kDispatchTimerId = 9101;  // page events, every 20 ms
+constexpr int kQueueTimerId = 9102;     // queued commands, every 100 ms, as the study window's timer
+constexpr std::string_view kShellPrefix = "LanternShell";
+constexpr std::size_t kLogLines = 200;
+
+// web/ as built beside the resources, or in the source tree.
+std::string WebFolder() {
+  std::filesystem::path resources = ResourceFolder();
+  for (const std::filesystem::path& candidate : {resources / "web", resources.parent_path() / "web"}) {
+    std::error_code error;
+    if (std::filesystem::exists(candidate / "shell.htm", error)) return candidate.string();
+  }
+  return {};
+}
+
+// One line of the shell's state file: tabs and line ends would split it.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
+}
+
+class CardShell final : public ViewOwner, public BrowserPageEvents {
+ public:
+  CardShell(const StartValues& start, const Settings& settings, web::WebServer& server)
+      : start_(start), page_(server), view_(page_, queue_, this), writer_(PageSettingsFor(start, settings)) {
+    page_.SetEvents(this);  // the shell's own requests first, everything else to the view
+  }
+  ~CardShell() override { page_.SetEvents(nullptr); }
+
+  bool Open(const std::string& chapterPath) {
+    if (!chapter_.Open(chapterPath, false)) return false;
+    for (Card& card : chapter_.cards) cards_.push_back(&card);
+    if (cards_.empty()) {
+      ShowMessage("The chapter '" + chapterPath + "' holds no cards.", "Problem");
+      return false;
+    }
+    Log("opened " + chapter_.Name() + " with " + std::to_string(cards_.size()) + " cards");
+    return true;
+  }
+
+  void DispatchEvents() {
+    page_.DispatchEvents(std::chrono::milliseconds(0));
+    // The shell may ask for its first card before its event stream is open.
+    if (showPending_ && page_.HasDocument()) showPending_ = !view_.ShowPage(start_.programFolder + "tkc.htm");
+  }
+
+  // The study window's timer: one queued command per tick.
+  void TakeOneCommand() {
+    if (auto command = queue_.TakeCardCommand()) Log("command " + *command);
+  }
+
+  // Test console: "fast" TAB message, "html" TAB id TAB html.
+  void ConsoleLine(const std::string& line) {
+    std::size_t tab = line.find('\t');
+    std::string word = line.substr(0, tab);
+    std::string rest = tab == std::string::npos ? std::string() : line.substr(tab + 1);
+    bool ok = false;
+    if (word == "fast") {
+      ok = view_.SendFastMessage(kFastMessageElement, rest);
+    } else if (word == "html") {
+      std::size_t split = rest.find('\t');
+      ok = split != std::string::npos && view_.ReplaceElement(rest.substr(0, split), rest.substr(split + 1));
+    } else if (word == "title") {
+      std::printf("ANSWER title true %s\n", view_.GetTitle(false).c_str());
+      return;
+    }
+    std::printf("ANSWER %s %s\n", word.c_str(), ok ? "true" : "false");
+  }
+
+  // ViewOwner: an urgent command empties the queue at once.
+  bool ProcessQueuedCommands() override {
+    while (auto command = queue_.TakeCardCommand()) Log("command " + *command);
+    return true;
+  }
+
+  // BrowserPageEvents.
+  bool BeforeNavigate(std::string_view url) override {
+    if (!url.starts_with(kShellPrefix)) return view_.BeforeNavigate(url);
+    std::string_view request = url.substr(kShellPrefix.size());
+    if (request == "READY") {
+      ShowCard(current_);
+    } else if (request == "NEXT") {
+      if (current_ + 1 < cards_.size()) ShowCard(current_ + 1);
+    } else if (request == "PREVIOUS") {
+      if (current_ > 0) ShowCard(current_ - 1);
+    } else if (request.starts_with("SHOWCARD")) {
+      std::size_t index = 0;
+      for (char c : request.substr(8)) {
+        if (c < '0' || c > '9' || index > cards_.size()) break;
+        index = index * 10 + static_cast<std::size_t>(c - '0');
+      }
+      if (index < cards_.size()) ShowCard(index);
+    }
+    return false;  // the shell page stays
+  }
+  void LoadCompleted(std::string_view url) override {
+    view_.LoadCompleted(url);
+    WriteState();
+  }
+
+ private:
+  static PageSettings PageSettingsFor(const StartValues& start, const Settings& settings) {
+    PageSettings page;
+    page.programFolder = start.programFolder;
+    page.returnFunctionIndicator = settings.ReturnFunctionIndicator;
+    // The shell's view frame; the drawing program keeps its context menus inside it.
+    page.windowRight = 1000;
+    page.windowBottom = 800;
+    return page;
+  }
+
+  void ShowCard(std::size_t index) {
+    current_ = index;
+    CardPageRequest request;
+    request.studyMode = 1;
+    request.view = &view_;
+    request.write = true;
+    view_.SaveScroll();
+    if (writer_.Write(*cards_[index], request)) showPending_ = !view_.ShowPage(start_.programFolder + "tkc.htm");
+    Log("card " + cards_[index]->number + " shown");
+  }
+
+  void Log(const std::string& text) {
+    log_.push_back(std::to_string(++logCount_) + "\t" + OneLine(text));
+    if (log_.size() > kLogLines) log_.erase(log_.begin());
+    WriteState();
+  }
+
+  // "tkshell.txt": the chapter's name, its cards, the current card and the log.
+  void WriteState() {
+    std::string state = "CHAPTER\t" + OneLine(chapter_.Name()) + "\n";
+    for (std::size_t i = 0; i < cards_.size(); ++i) {
+      state += "CARD\t" + std::to_string(i) + "\t" + OneLine(cards_[i]->number) + "\t" +
+               OneLine(cards_[i]->Title(80)) + "\n";
+    }
+    state += "CURRENT\t" + std::to_string(current_) + "\n";
+    for (const std::string& line : log_) state += "LOG\t" + line + "\n";
+    if (!TheFiles().WriteAtomic(start_.programFolder + "tkshell.txt", state)) {
+      std::fprintf(stderr, "lantern: the shell's state file cannot be written\n");
+    }
+  }
+
+  const StartValues& start_;
+  web::WebBrowserPage page_;
+  CommandQueue queue_;
+  ViewCtrl view_;
+  CardPageWriter writer_;
+  Chapter chapter_;
+  std::vector<Card*> cards_;
+  std::size_t current_ = 0;
+  bool showPending_ = false;
+  std::vector<std::string> log_;
+  std::size_t logCount_ = 0;
+};
+
+void OpenBrowser(const std::string& address, const CardShellOptions& options) {
+  if (options.noBrowser) return;
+  StartError error = options.browser.empty() ? TheShell().OpenDocument(address)
+                                             : TheShell().StartProgram(options.browser, {address});
+  if (error != StartError::None) {
+    std::fprintf(stderr, "lantern: no browser could be started; open the address above yourself\n");
+  }
+}
+
+}  // namespace
+
+bool RunCardShell(const StartValues& start, const Settings& settings, EventLoop& loop,
+                  const CardShellOptions& options) {
+  // A chapter named on the command line, else the example chapter in the home
+  // (a start without words, or with the word Thinket alone).
+  std::string chapterPath = start.programFolder + "Example_Chapter.tkb";
+  if (start.commandTail.size() > 4 && EqualsNoCase(start.commandTail.substr(start.commandTail.size() - 4), ".tkb")) {
+    chapterPath = start.commandTail.substr(1);
+  }
+  const std::string webFolder = WebFolder();
+  if (webFolder.empty()) {
+    ShowMessage("The browser pages of Lantern (web/shell.htm) cannot be found.", "Problem");
+    return false;
+  }
+  web::WebServer::Options serverOptions;
+  serverOptions.port = options.port;
+  serverOptions.scriptFolder = webFolder;
+  web::WebServer server(serverOptions);
+  if (!server.Start() || !server.AddFolder("home", start.programFolder)) {
+    ShowMessage("The page server cannot be started on 127.0.0.1.", "Problem");
+    return false;
+  }
+  CardShell shell(start, settings, server);
+  if (!shell.Open(chapterPath)) return false;
+
+  // The address carries the session's token: it is printed for the person
+  // who started the program and handed to the browser, and logged nowhere else.
+  const std::string address = server.BaseUrl() + "lantern/shell.htm";
+  std::printf("lantern: the study window is at %s\n", address.c_str());
+  OpenBrowser(address, options);
+
+  loop.StartTimer(kDispatchTimerId, 20, [&shell] { shell.DispatchEvents(); });
+  loop.StartTimer(kQueueTimerId, 100, [&shell] { shell.TakeOneCommand(); });
+  if (options.console) {
+    std::thread([&loop, &shell] {
+      std::string line;
+      while (std::getline(std::cin, line)) {
+        loop.Post([&shell, line] { shell.ConsoleLine(line); });
+      }
+      loop.Quit();  // stdin closed: end the program
+    }).detach();
+  }
+  while (!loop.QuitRequested()) loop.RunFor(200);
+  loop.StopTimer(kDispatchTimerId);
+  loop.StopTimer(kQueueTimerId);
+  server.Stop();
+  return true;
+}
+
+}  // namespace lantern

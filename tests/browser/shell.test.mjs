@@ -1,0 +1,117 @@
+// The shell page against the real lantern program on a temporary home: the
+// example chapter opens with its cards listed and its first card drawn by the
+// program's card page writer; clicks on the card reach the program as their
+// commands; the program's fast messages change the card in place.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { buildDir, launchBrowser, saveScreenshot, startProcess } from './harness.mjs';
+
+let home;
+let lantern;
+let browser;
+let page;
+let address;
+
+// The card frame once the card page in it has run its on-load step.
+async function cardFrame() {
+  const handle = await page.waitForSelector('iframe[data-lantern-view]');
+  const frame = await handle.contentFrame();
+  await frame.waitForFunction(() => typeof pagetime === 'number' && pagetime > 2 && document.getElementById('text0'));
+  return frame;
+}
+
+async function logLines() {
+  return page.$$eval('#loglines li', (items) => items.map((item) => item.textContent));
+}
+
+async function waitForLog(pattern) {
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const lines = await logLines();
+    const found = lines.find((line) => pattern.test(line));
+    if (found) return found;
+    if (Date.now() > deadline) throw new Error(`no log line matching ${pattern}; log:\n${lines.join('\n')}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+before(async () => {
+  home = await mkdtemp(path.join(tmpdir(), 'lantern-home-'));
+  lantern = startProcess(path.join(buildDir, 'lantern'), ['--home', home, '--no-browser'], {
+    env: { ...process.env, LANTERN_SHELL_CONSOLE: '1', LANTERN_HOME: '' },
+  });
+  const line = await lantern.waitForLine(/study window is at /);
+  address = line.slice(line.indexOf('http'));
+  browser = await launchBrowser();
+  page = await browser.newPage();
+  await page.goto(address);
+});
+
+after(async () => {
+  await browser?.close();
+  await lantern?.stop();
+  if (home) await rm(home, { recursive: true, force: true });
+});
+
+test('the example chapter opens with its cards listed and the first card shown', async () => {
+  const frame = await cardFrame();
+  const titles = await page.$$eval('#cardlist li', (items) => items.map((item) => item.textContent));
+  assert.equal(titles.length, 6);
+  assert.match(titles[0], /^1The Solar System/);
+  assert.equal(await page.$eval('#cardlist li[aria-current="true"]', (item) => item.dataset.index), '0');
+  assert.equal(await page.textContent('#chapter'), 'Example_Chapter');
+
+  // The card as the writer wrote it: question and answer boxes, the connect, the sun.
+  assert.match(await frame.textContent('#textdiv0'), /The Solar System/);
+  assert.match(await frame.textContent('#textdiv1'), /Eight planets/);
+  const shapes = await frame.$$eval('[id]', (elements) => elements.map((element) => element.id));
+  for (const id of ['text0', 'text1', 'connect1_2', 'circle3', 'label4', 'BlankEditBackground', 'FastMessageForProcess']) {
+    assert.ok(shapes.includes(id), `${id} on the page`);
+  }
+  const box = await frame.$eval('#text0', (element) => {
+    const r = element.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+  assert.ok(box.width > 300 && box.height > 20, `question box drawn: ${JSON.stringify(box)}`);
+  assert.equal(await frame.evaluate(() => document.body.getAttribute('bgcolor')), '#F4F8FF');
+  assert.deepEqual(page.errors || [], []);
+  await saveScreenshot(page, 'shell-example-chapter-card-1');
+});
+
+test('a click on a textbox reaches the program as its command', async () => {
+  const frame = await cardFrame();
+  await frame.click('#textdiv1', { position: { x: 20, y: 8 } });
+  const line = await waitForLog(/^command CommandThinket/);
+  assert.match(line, /^command CommandThinket[A-Z]+/);
+  assert.match(line, /1/);
+});
+
+test('a fast message from the program moves an element and replaces a textbox\'s HTML', async () => {
+  const frame = await cardFrame();
+  const answer = await lantern.ask(
+    'fast\t<FM><E>text0</E><X>200</X><Y>250</Y><E>textdiv1</E><InnerHTML>Eight <B>planets</B> and the Moon</InnerHTML>',
+    /^ANSWER fast/);
+  assert.equal(answer, 'ANSWER fast true');
+  await frame.waitForFunction(() => document.getElementById('text0').style.left === '200pt');
+  assert.equal(await frame.$eval('#text0', (element) => element.style.top), '250pt');
+  assert.equal(await frame.$eval('#textdiv1', (element) => element.innerHTML), 'Eight <b>planets</b> and the Moon');
+  // The title is free again: the page has read the message.
+  assert.equal(await lantern.ask('title', /^ANSWER title/), 'ANSWER title true ');
+});
+
+test('next and previous move through the cards; a card of the list is shown when chosen', async () => {
+  await page.click('#next');
+  await page.waitForSelector('#cardlist li[data-index="1"][aria-current="true"]');
+  let frame = await cardFrame();
+  await frame.waitForFunction(() => /closest to the Sun/.test(document.getElementById('textdiv0').textContent));
+  await page.click('#cardlist li[data-index="3"]');
+  await page.waitForSelector('#cardlist li[data-index="3"][aria-current="true"]');
+  frame = await cardFrame();
+  await frame.waitForFunction(() => /bright rings/.test(document.getElementById('textdiv0').textContent));
+  await page.click('#previous');
+  await page.waitForSelector('#cardlist li[data-index="2"][aria-current="true"]');
+  assert.equal(await page.textContent('#position'), '3 / 6');
+});

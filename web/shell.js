@@ -1,0 +1,89 @@
+// The shell page: shows the chapter's cards, the chosen card in the view
+// frame (iframe[data-lantern-view], which the channel acts on) and a log of
+// the commands that reached the program.
+//
+// The program keeps the shell's state in "tkshell.txt" in the home (one line
+// per item, fields separated by TABs, Windows-1252):
+//   CHAPTER <name> | CARD <index> <number> <title> | CURRENT <index> | LOG <n> <text>
+// The page reads it a few times a second. Choosing a card asks the program
+// through the channel ("LanternShellSHOWCARD" + index, "LanternShellNEXT",
+// "LanternShellPREVIOUS"); the program writes the card page and shows it.
+(() => {
+  'use strict';
+
+  const STATE = '../home/tkshell.txt';
+  const decoder = new TextDecoder('windows-1252');
+  let lastText = '';
+  let cardCount = 0;
+  let current = 0;
+
+  function ask(request) {
+    if (typeof window.navigate === 'function') window.navigate('LanternShell' + request);
+  }
+
+  function parse(text) {
+    const state = { chapter: '', cards: [], current: 0, log: [] };
+    for (const line of text.split('\n')) {
+      const fields = line.split('\t');
+      if (fields[0] === 'CHAPTER') state.chapter = fields[1] || '';
+      else if (fields[0] === 'CARD') state.cards.push({ index: Number(fields[1]), number: fields[2], title: fields[3] || '' });
+      else if (fields[0] === 'CURRENT') state.current = Number(fields[1]) || 0;
+      else if (fields[0] === 'LOG') state.log.push({ n: fields[1], text: fields.slice(2).join('\t') });
+    }
+    return state;
+  }
+
+  function render(state) {
+    document.getElementById('chapter').textContent = state.chapter || 'Lantern';
+    document.title = state.chapter ? `${state.chapter} - Lantern` : 'Lantern';
+    const list = document.getElementById('cardlist');
+    if (list.children.length !== state.cards.length) {
+      list.replaceChildren(...state.cards.map((card) => {
+        const item = document.createElement('li');
+        item.dataset.index = String(card.index);
+        const number = document.createElement('span');
+        number.className = 'number';
+        number.textContent = card.number;
+        item.append(number, document.createTextNode(card.title));
+        item.addEventListener('click', () => ask('SHOWCARD' + card.index));
+        return item;
+      }));
+    }
+    for (const item of list.children) {
+      item.setAttribute('aria-current', String(Number(item.dataset.index) === state.current));
+    }
+    cardCount = state.cards.length;
+    current = state.current;
+    document.getElementById('position').textContent = cardCount ? `${current + 1} / ${cardCount}` : '';
+    document.getElementById('previous').disabled = current <= 0;
+    document.getElementById('next').disabled = current + 1 >= cardCount;
+    const log = document.getElementById('loglines');
+    log.replaceChildren(...state.log.map((entry) => {
+      const item = document.createElement('li');
+      item.value = Number(entry.n) || 0;
+      item.textContent = entry.text;
+      return item;
+    }));
+    const pane = document.getElementById('log');
+    pane.scrollTop = pane.scrollHeight;
+  }
+
+  async function poll() {
+    try {
+      const response = await fetch(STATE, { cache: 'no-store' });
+      if (response.ok) {
+        const text = decoder.decode(await response.arrayBuffer());
+        if (text !== lastText) {
+          lastText = text;
+          render(parse(text));
+        }
+      }
+    } catch { /* the program may be writing the file; try again */ }
+    setTimeout(poll, 250);
+  }
+
+  document.getElementById('previous').addEventListener('click', () => ask('PREVIOUS'));
+  document.getElementById('next').addEventListener('click', () => ask('NEXT'));
+  poll();
+  ask('READY');
+})();
