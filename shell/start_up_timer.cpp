@@ -22,7 +22,10 @@ void StartUpTimer::Tick() {
       switch (start_.startState) {
         case StartState::StudyProgram:
         case StartState::SuiteStart: windowTitle_ = " Quillstone"; break;
-        case StartState::HelpBrowser: windowTitle_ = " Browser"; break;
+        case StartState::HelpBrowser:
+          windowTitle_ = " Browser";
+          if (showHelpPage) showHelpPage(HelpPageAddress(start_.commandTail));
+          break;
         case StartState::TextPage: windowTitle_ = " Text Page"; break;
         case StartState::PicturePage:
           windowTitle_ = " Picture Page (NB Pictures compressed, Not Diagnostic Grade) ";

@@ -33,6 +33,7 @@ class StartUpTimer {
 
   std::function<void()> runStudyWindow;  // state 3: runs the study window until it closes
   std::function<void()> runOptionsBox;   // state 5: the suite's options box
+  std::function<void(const std::string&)> showHelpPage;  // state 4: the page of the tail (HelpPageAddress)
   std::function<void()> onClose;         // the main window closes: the program ends
 
  private:

@@ -152,5 +152,32 @@ TEST(StartUpTimerTest, StepTwoNamesTheWindowAndRunsTheStudyWindow) {
   EXPECT_EQ(studyWindowRuns, 1);
 }
 
+// Step 2 names the window by role; the help browser shows the page of its tail.
+TEST(StartUpTimerTest, StepTwoNamesTheWindowByRole) {
+  const std::pair<StartState, const char*> cases[] = {
+      {StartState::StudyProgram, " Quillstone"},
+      {StartState::SuiteStart, " Quillstone"},
+      {StartState::HelpBrowser, " Browser"},
+      {StartState::TextPage, " Text Page"},
+      {StartState::PicturePage, " Picture Page (NB Pictures compressed, Not Diagnostic Grade) "},
+  };
+  for (const auto& [state, title] : cases) {
+    TestEnvironment env;
+    FakeEventLoop loop(&env.clock);
+    StartValues start;
+    start.startState = state;
+    start.commandTail = " http:/example.org/help.htm";
+    StartUpTimer timer(start, loop);
+    std::vector<std::string> shown;
+    timer.showHelpPage = [&shown](const std::string& page) { shown.push_back(page); };
+    timer.Start(false);
+    loop.Advance(100);
+    EXPECT_EQ(timer.WindowTitle(), title);
+    EXPECT_EQ(shown, state == StartState::HelpBrowser ? std::vector<std::string>{"http://example.org/help.htm"}
+                                                      : std::vector<std::string>{});
+    loop.StopTimer(kStartUpTimerId);
+  }
+}
+
 }  // namespace
 }  // namespace lantern
