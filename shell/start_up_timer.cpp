@@ -44,6 +44,9 @@ void StartUpTimer::Tick() {
       windowTitle_ = " Quillstone";
       step_ = 4;
       runOptionsBox();
+      // The suite start lives as long as its options box: a Start button has
+      // started the chosen role in a copy of its own, Cancel ends it.
+      step_ = 35;
       break;
     case 34: step_ = 35; break;
     case 35:

@@ -150,6 +150,23 @@ TEST(StartUpTimerTest, StepTwoNamesTheWindowAndRunsTheStudyWindow) {
   loop.Advance(1200);
   EXPECT_TRUE(closed);
   EXPECT_EQ(studyWindowRuns, 1);
+
+  // The suite start: step 3 names the window, step 4 shows the options box,
+  // and the copy ends once the box has closed.
+  start.startState = StartState::SuiteStart;
+  StartUpTimer suite(start, loop);
+  int stepWhileShown = 0;
+  suite.runOptionsBox = [&suite, &stepWhileShown] { stepWhileShown = suite.Step(); };
+  bool suiteClosed = false;
+  suite.onClose = [&suiteClosed] { suiteClosed = true; };
+  suite.Start(false);
+  loop.Advance(100);
+  EXPECT_EQ(suite.Step(), 3);
+  loop.Advance(100);
+  EXPECT_EQ(stepWhileShown, 4);
+  EXPECT_EQ(suite.Step(), 35);
+  loop.Advance(1200);
+  EXPECT_TRUE(suiteClosed);
 }
 
 // Step 2 names the window by role; the help browser shows the page of its tail.
