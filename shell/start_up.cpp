@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "platform/files.h"
@@ -165,7 +166,8 @@ std::string CommandLineHelp() {
          "                     .tkf: the chapter of that file store)\n"
          "  Tessar             the suite start\n"
          "  TextPage, PicturePage   a patient record page\n"
-         "  help files/PAGE    a help page of the home; also a web address or a page file\n"
+         "  help files/PAGE    a help page of the home; any other word, web address or\n"
+         "                     page file is shown by the help browser\n"
          "  Install, Uninstall [ARG]   installation tasks\n"
          "\n"
          "Options:\n"
@@ -315,19 +317,9 @@ StartDecision DecideStartState(std::string commandTail, const std::string& progr
       decision.endProgram = true;
       return decision;
     }
-    std::string lower = Lower(page);
-    bool isPage = exists && (EndsWith(lower, ".htm") || EndsWith(lower, ".html"));
-    if (!IsWebAddress(page) && !isPage) {
-      // Any other word would open as a page that is not there.
-      ShowMessage("Lantern does not know what to do with '" + page +
-                      "'.\n\nIt starts with a chapter (.tkb, .tke or .tkf), a help page or web address, or one of "
-                      "the words Thinket, Tessar, TextPage, PicturePage, Install and Uninstall.\n"
-                      "'lantern --help' lists its options.",
-                  "", Buttons::Ok, Icon::Information);
-      decision.endProgram = true;
-      return decision;
-    }
-    if (isPage) tail = AfterBlank(Absolute(page, currentFolder));
+    // Every other tail is a page for the help browser, which shows what it
+    // finds there; a page file given from the current folder is made absolute.
+    if (exists) tail = AfterBlank(Absolute(page, currentFolder));
     decision.startState = StartState::HelpBrowser;
   }
 
@@ -335,8 +327,38 @@ StartDecision DecideStartState(std::string commandTail, const std::string& progr
   return decision;
 }
 
+std::string HelpPageAddress(std::string_view commandTail) {
+  std::string page(Trim(commandTail));
+  if (IsWebAddress(page)) {
+    const std::size_t afterScheme = page.find(':') + 1;
+    if (page.compare(afterScheme, 2, "//") != 0) page.insert(afterScheme, "/");
+  }
+  return page;
+}
+
 void ApplyLastInstanceFunction(StartDecision& decision, int lastInstanceFunction) {
   if (decision.commandTail.empty() && lastInstanceFunction == 3) decision.startState = StartState::StudyProgram;
+}
+
+std::string ChapterToOpenAtStart(StartValues& start, const Settings& settings) {
+  if (EndsWith(start.commandTail, ".tkb")) return std::string(Trim(start.commandTail));
+  const std::string& last = settings.LastChapterOpenedFullFilename;
+  if (!start.commandTail.empty() || start.uninstallRequested || !settings.OpenLastChapterandCardOnOpeningTF ||
+      last.empty()) {
+    return "";
+  }
+  if (last.find("Example_First_Time_User.tkb") != std::string::npos) {
+    // A card recorded in the tutorial means it was finished with; a blank
+    // record (anything sorting at or before ")") means it was left part-way.
+    if (settings.sLastCardOpened > ")") return "";
+    if (ShowMessage("Do you wish to continue reviewing the tutorial where you left off ??", "Continue Tutorial?",
+                    Buttons::YesNo) != Answer::Yes) {
+      return "";
+    }
+  }
+  if (!std::ifstream(last, std::ios::binary)) return "";
+  start.commandTail = AfterBlank(last);
+  return last;
 }
 
 bool StartProgram(const StartValues& start, std::string_view commandTail) {
@@ -354,7 +376,8 @@ bool StartProgram(const StartValues& start, std::string_view commandTail) {
   }
   StartError error = TheShell().StartProgram(start.programFile, arguments);
   if (error == StartError::None) return true;
-  ShowMessage("WinExe failure -> '" + start.programFile + std::string(commandTail) + "'");
+  // The command as the message has always shown it: the program, a blank, the tail.
+  ShowMessage("WinExe failure -> '" + start.programFile + " " + std::string(commandTail) + "'");
   switch (error) {
     case StartError::FileNotFound: ShowMessage("File not found"); break;
     case StartError::PathNotFound: ShowMessage("Path not found"); break;

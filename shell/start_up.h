@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/settings.h"
+
 namespace lantern {
 
 // The role of this copy of the program, decided once at start.
@@ -96,16 +98,32 @@ struct StartDecision {
 };
 // Decides the role from the tail before the settings are read. Messages go
 // through the Ui. `currentFolder` (ending with "/") makes a relative chapter
-// path absolute.
+// or page path absolute. A tail that is none of the words and no chapter is
+// a page for the help browser (a missing page of the help folder ends the
+// program with a message).
 StartDecision DecideStartState(std::string commandTail, const std::string& programFolder,
                                const std::string& currentFolder);
+// The page that the help browser opens for its tail: the tail without the
+// blanks around it; a web address written with a single slash after its
+// scheme ("http:/example.org") gets the double one.
+std::string HelpPageAddress(std::string_view commandTail);
 // After the settings are read: a start without words plays the role that the
 // installer chose (`LastInstanceFunction` 3 is the study program).
 void ApplyLastInstanceFunction(StartDecision& decision, int lastInstanceFunction);
 
+// The study window's first chapter, as its start decides it: a ".tkb" tail
+// is that chapter (trimmed of blanks). A start without words and without an
+// uninstall request reopens `LastChapterOpenedFullFilename` when
+// `OpenLastChapterandCardOnOpeningTF` asks for it and it can be opened for
+// reading; the tutorial chapter only when no card was recorded in it and the
+// user answers Yes to "Continue Tutorial?". A reopened chapter becomes the
+// tail. Empty when no chapter is opened.
+std::string ChapterToOpenAtStart(StartValues& start, const Settings& settings);
+
 // Starts a new copy of the program on the same home with the tail (one
 // argument, its leading blank dropped). On failure shows "WinExe failure ->
-// '%s'" with the command, then the reason, and gives false.
+// '%s'" with the command (the program, a blank, the tail), then the reason,
+// and gives false.
 bool StartProgram(const StartValues& start, std::string_view commandTail);
 
 }  // namespace lantern

@@ -22,7 +22,10 @@ void StartUpTimer::Tick() {
       switch (start_.startState) {
         case StartState::StudyProgram:
         case StartState::SuiteStart: windowTitle_ = " Quillstone"; break;
-        case StartState::HelpBrowser: windowTitle_ = " Browser"; break;
+        case StartState::HelpBrowser:
+          windowTitle_ = " Browser";
+          if (showHelpPage) showHelpPage(HelpPageAddress(start_.commandTail));
+          break;
         case StartState::TextPage: windowTitle_ = " Text Page"; break;
         case StartState::PicturePage:
           windowTitle_ = " Picture Page (NB Pictures compressed, Not Diagnostic Grade) ";
@@ -41,6 +44,9 @@ void StartUpTimer::Tick() {
       windowTitle_ = " Quillstone";
       step_ = 4;
       runOptionsBox();
+      // The suite start lives as long as its options box: a Start button has
+      // started the chosen role in a copy of its own, Cancel ends it.
+      step_ = 35;
       break;
     case 34: step_ = 35; break;
     case 35:

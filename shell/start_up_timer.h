@@ -32,7 +32,8 @@ class StartUpTimer {
   const std::string& WindowTitle() const { return windowTitle_; }
 
   std::function<void()> runStudyWindow;  // state 3: runs the study window until it closes
-  std::function<void()> runOptionsBox;   // state 5: the suite's options box
+  std::function<void()> runOptionsBox;   // state 5: the suite's options box, until it closes
+  std::function<void(const std::string&)> showHelpPage;  // state 4: the page of the tail (HelpPageAddress)
   std::function<void()> onClose;         // the main window closes: the program ends
 
  private:

@@ -179,11 +179,12 @@ TEST_F(LanternProcessTest, AMessageFromAnotherUserIsIgnored) {
   EXPECT_EQ(help.WaitForExit(), 0);
 }
 
-TEST_F(LanternProcessTest, BadWordsAndOptionsEndWithAMessage) {
+TEST_F(LanternProcessTest, BadOptionsAndMissingHelpPagesEndWithAMessage) {
   LanternProcess badOption({"--home", Home(), "--frobnicate"}, Runtime());
   EXPECT_EQ(badOption.WaitForExit(), 2);
-  LanternProcess badWord({"--home", Home(), "Thinkit"}, Runtime());
-  EXPECT_EQ(badWord.WaitForExit(), 1);
+  // An unknown word is a page for the help browser; a missing help page ends the copy.
+  LanternProcess missingHelp({"--home", Home(), "help files/missing.htm"}, Runtime());
+  EXPECT_EQ(missingHelp.WaitForExit(), 1);
   LanternProcess version({"--version"}, Runtime());
   EXPECT_TRUE(version.WaitForOutput("lantern "));
   EXPECT_EQ(version.WaitForExit(), 0);

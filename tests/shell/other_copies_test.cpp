@@ -150,6 +150,50 @@ TEST(StartUpTimerTest, StepTwoNamesTheWindowAndRunsTheStudyWindow) {
   loop.Advance(1200);
   EXPECT_TRUE(closed);
   EXPECT_EQ(studyWindowRuns, 1);
+
+  // The suite start: step 3 names the window, step 4 shows the options box,
+  // and the copy ends once the box has closed.
+  start.startState = StartState::SuiteStart;
+  StartUpTimer suite(start, loop);
+  int stepWhileShown = 0;
+  suite.runOptionsBox = [&suite, &stepWhileShown] { stepWhileShown = suite.Step(); };
+  bool suiteClosed = false;
+  suite.onClose = [&suiteClosed] { suiteClosed = true; };
+  suite.Start(false);
+  loop.Advance(100);
+  EXPECT_EQ(suite.Step(), 3);
+  loop.Advance(100);
+  EXPECT_EQ(stepWhileShown, 4);
+  EXPECT_EQ(suite.Step(), 35);
+  loop.Advance(1200);
+  EXPECT_TRUE(suiteClosed);
+}
+
+// Step 2 names the window by role; the help browser shows the page of its tail.
+TEST(StartUpTimerTest, StepTwoNamesTheWindowByRole) {
+  const std::pair<StartState, const char*> cases[] = {
+      {StartState::StudyProgram, " Quillstone"},
+      {StartState::SuiteStart, " Quillstone"},
+      {StartState::HelpBrowser, " Browser"},
+      {StartState::TextPage, " Text Page"},
+      {StartState::PicturePage, " Picture Page (NB Pictures compressed, Not Diagnostic Grade) "},
+  };
+  for (const auto& [state, title] : cases) {
+    TestEnvironment env;
+    FakeEventLoop loop(&env.clock);
+    StartValues start;
+    start.startState = state;
+    start.commandTail = " http:/example.org/help.htm";
+    StartUpTimer timer(start, loop);
+    std::vector<std::string> shown;
+    timer.showHelpPage = [&shown](const std::string& page) { shown.push_back(page); };
+    timer.Start(false);
+    loop.Advance(100);
+    EXPECT_EQ(timer.WindowTitle(), title);
+    EXPECT_EQ(shown, state == StartState::HelpBrowser ? std::vector<std::string>{"http://example.org/help.htm"}
+                                                      : std::vector<std::string>{});
+    loop.StopTimer(kStartUpTimerId);
+  }
 }
 
 }  // namespace

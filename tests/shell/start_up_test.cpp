@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/fake/fake_shell.h"
 #include "test_support.h"
@@ -110,8 +111,14 @@ TEST(StartStateTest, TheTailDecidesTheRole) {
        "Unable to find help file", true},
       {" https://example.org/help", StartState::HelpBrowser, " https://example.org/help", ""},
       {" " + folder + "page.html", StartState::HelpBrowser, " " + folder + "page.html", ""},
-      {" Thinkit", StartState::Undecided, " Thinkit", "does not know what to do with 'Thinkit'", true},
-      {" thinket", StartState::Undecided, " thinket", "does not know", true},
+      {" http:/example.org/help", StartState::HelpBrowser, " http:/example.org/help", ""},
+      {" page.html", StartState::HelpBrowser, " page.html", ""},
+      // Anything else is a page for the help browser, as the words are written.
+      {" Thinkit", StartState::HelpBrowser, " Thinkit", ""},
+      {" thinket", StartState::HelpBrowser, " thinket", ""},
+      {" /nowhere/page.htm", StartState::HelpBrowser, " /nowhere/page.htm", ""},
+      // A later match overwrites an earlier one.
+      {" Uninstall /p/Smith.OXL", StartState::Uninstall, " Uninstall /p/Smith.oxl", "Cannot view a OXLO", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -123,6 +130,17 @@ TEST(StartStateTest, TheTailDecidesTheRole) {
     EXPECT_EQ(decision.endProgram, c.ends);
     EXPECT_EQ(decision.uninstallRequested, c.uninstall);
   }
+}
+
+TEST(StartStateTest, TheHelpBrowserOpensTheTailAsAPage) {
+  const std::pair<std::string, std::string> cases[] = {
+      {" /h/help files/index.htm", "/h/help files/index.htm"},
+      {" http:/example.org/a.htm", "http://example.org/a.htm"},
+      {" HTTPS:/example.org", "HTTPS://example.org"},
+      {" https://example.org/", "https://example.org/"},
+      {" file:/h/a.htm", "file:/h/a.htm"},
+  };
+  for (const auto& [tail, page] : cases) EXPECT_EQ(HelpPageAddress(tail), page) << tail;
 }
 
 TEST(StartStateTest, AStartWithoutWordsPlaysTheInstalledRole) {
@@ -138,6 +156,56 @@ TEST(StartStateTest, AStartWithoutWordsPlaysTheInstalledRole) {
   StartDecision tessar = DecideStartState(" Tessar", "/h/", "/w/");
   ApplyLastInstanceFunction(tessar, 3);
   EXPECT_EQ(tessar.startState, StartState::SuiteStart);
+}
+
+// The study window's first chapter: the tail's, or the last one reopened.
+TEST(StartStateTest, TheStudyWindowOpensTheTailsChapterOrTheLastOne) {
+  TempFolder home;
+  const std::string botany = home.File("Botany.tkb");
+  const std::string tutorial = home.File("Example_First_Time_User.tkb");
+  std::ofstream(botany) << "chapter";
+  std::ofstream(tutorial) << "chapter";
+  const std::string kAsk = "Do you wish to continue reviewing the tutorial where you left off ??";
+
+  struct Case {
+    std::string tail;
+    bool uninstall;
+    bool openLast;
+    std::string last;
+    std::string lastCard;
+    std::optional<Answer> answer;  // the tutorial question is asked and answered so
+    std::string chapter;
+    std::string newTail;
+  };
+  const Case cases[] = {
+      {" /c/Botany.tkb", false, true, botany, "", {}, "/c/Botany.tkb", " /c/Botany.tkb"},
+      {"", false, true, botany, "4", {}, botany, " " + botany},
+      {"", false, false, botany, "", {}, "", ""},
+      {"", true, true, botany, "", {}, "", ""},
+      {" Thinket", false, true, botany, "", {}, "", " Thinket"},
+      {"", false, true, home.File("Gone.tkb"), "", {}, "", ""},
+      {"", false, true, tutorial, "", Answer::Yes, tutorial, " " + tutorial},
+      {"", false, true, tutorial, "(", Answer::No, "", ""},
+      {"", false, true, tutorial, "3", {}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail + "|" + c.last + "|" + c.lastCard);
+    TestEnvironment env;
+    if (c.answer) env.ui.ExpectMessage(kAsk, *c.answer);
+    StartValues start;
+    start.commandTail = c.tail;
+    start.uninstallRequested = c.uninstall;
+    Settings settings;
+    settings.OpenLastChapterandCardOnOpeningTF = c.openLast;
+    settings.LastChapterOpenedFullFilename = c.last;
+    settings.sLastCardOpened = c.lastCard;
+    EXPECT_EQ(ChapterToOpenAtStart(start, settings), c.chapter);
+    EXPECT_EQ(start.commandTail, c.newTail);
+    if (c.answer) {
+      ASSERT_EQ(env.ui.captions.size(), 1u);
+      EXPECT_EQ(env.ui.captions[0], "Continue Tutorial?");
+    }
+  }
 }
 
 TEST(HomeTest, FirstStartMakesAPrivateHomeAndCopiesTheResources) {
@@ -231,7 +299,7 @@ TEST(StartProgramTest, FailuresShowTheCommandAndTheReason) {
     FakeShell shell;
     shell.answer = error;
     Shell* previous = SetShell(&shell);
-    env.ui.ExpectMessage("WinExe failure -> '/opt/lantern Thinket'").ExpectMessage(reason);
+    env.ui.ExpectMessage("WinExe failure -> '/opt/lantern  Thinket'").ExpectMessage(reason);
     StartValues start;
     start.programFile = "/opt/lantern";
     start.programFolder = "/h/";
