@@ -36,11 +36,13 @@ std::string Encode(std::string_view oldText, std::string_view newText, long long
     const auto lastDifference =
         std::mismatch(oldText.rbegin(), oldText.rend(), newText.rbegin(), newText.rend());
     s = std::max(0LL, (lastDifference.first - oldText.rbegin()) - k);
-    if (s == oldLength) {
-      p = 0;
-    } else {
-      p += k;
-    }
+  }
+  // The offset moves the prefix into the caller's whole text, unless the
+  // suffix covers all of the old text.
+  if (s == oldLength) {
+    p = 0;
+  } else {
+    p += k;
   }
   // Prefix and suffix may overlap in the new text ("aaa" to "aa"); then the
   // two together are the whole new text and there is no middle.

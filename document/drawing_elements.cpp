@@ -280,7 +280,6 @@ bool LabelElement::ReadSpecifics(std::string_view record, bool) {
   owner = fields.Number("PR");
   fontFace = fields.Text("FT");
   text = fields.Text("TX");
-  EscapeRawText(text);
   return true;
 }
 

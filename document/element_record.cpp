@@ -18,10 +18,11 @@ std::string_view FieldCursor::Next(std::string_view tag, bool* found) {
   if (found) *found = false;
   if (position_ >= record_.size()) return {};
   FieldSpan span = FindField(record_, tag, position_);
-  if (!span.found || span.closingTag == kNoPosition) return {};
-  // Past the closing tag "</tag>".
+  if (span.closingTag == kNoPosition) return {};
+  // Past the closing tag "</tag>", also for a broken field (its opening tag
+  // after the closing one), which reads as empty.
   position_ = std::max(position_ + 1, span.closingTag + tag.size() + 3);
-  if (found) *found = true;
+  if (found) *found = span.found;
   return span.value;
 }
 

@@ -232,7 +232,6 @@ bool LinkElement::ReadSpecifics(std::string_view record, bool) {
   targetChapter = fields.Text("LO");
   targetCard = fields.Number("iC", -1);
   targetTitle = fields.Text("sT");
-  if (targetTitle.find('<') != std::string::npos) EscapeText(targetTitle);
   return true;
 }
 

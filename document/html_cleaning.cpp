@@ -182,9 +182,14 @@ bool IsEventAttribute(std::string_view name) {
   return name.size() > 2 && Lower(name[0]) == 'o' && Lower(name[1]) == 'n';
 }
 
-// Attributes that load a resource by address: the tag holding one goes.
+// Attributes that load a resource by address ("src", "lowsrc", "srcset"):
+// a name holding "src" with its "=" less than 10 characters after it. The
+// tag holding one goes.
 bool IsSourceAttribute(const Attribute& attribute) {
-  return attribute.hasValue && EndsWithNoCase(attribute.name, "src");
+  if (!attribute.hasValue) return false;
+  const std::string name = ToLower(attribute.name);
+  const std::size_t src = name.rfind("src");
+  return src != std::string::npos && name.size() - src < 10;
 }
 
 }  // namespace
@@ -229,26 +234,29 @@ bool CleanPastedHtml(std::string& html) {
   });
 
   // Paragraphs become line breaks: opening paragraph tags go, and closing ones
-  // turn into "<BR>" when any opening tag went.
-  bool paragraphs = false;
-  RewriteTags(html, [&](const Tag& tag, std::string_view source, std::string& out) {
-    if (!tag.closing && EqualsNoCase(tag.name, "p")) {
-      paragraphs = true;
-      return tag.end;
-    }
-    Keep(tag, source, out);
-    return tag.end;
-  });
-  if (paragraphs) {
-    removed = true;
+  // turn into "<BR>" when any opening tag went. A text without "P>" anywhere
+  // is left as it is.
+  if (ToLower(html).find("p>") != std::string::npos) {
+    bool paragraphs = false;
     RewriteTags(html, [&](const Tag& tag, std::string_view source, std::string& out) {
-      if (tag.closing && EqualsNoCase(tag.name, "p")) {
-        out += "<BR>";
-      } else {
-        Keep(tag, source, out);
+      if (!tag.closing && EqualsNoCase(tag.name, "p")) {
+        paragraphs = true;
+        return tag.end;
       }
+      Keep(tag, source, out);
       return tag.end;
     });
+    if (paragraphs) {
+      removed = true;
+      RewriteTags(html, [&](const Tag& tag, std::string_view source, std::string& out) {
+        if (tag.closing && EqualsNoCase(tag.name, "p")) {
+          out += "<BR>";
+        } else {
+          Keep(tag, source, out);
+        }
+        return tag.end;
+      });
+    }
   }
 
   // Tags that fetch by address (pictures, frames, sounds) and the attributes

@@ -59,13 +59,14 @@ FieldSpan FindField(std::string_view source, std::string_view tag, std::size_t s
   if (close == 0) close = window.find(closing, 1);
   const std::size_t open = window.find(opening);
   if (close == std::string_view::npos || open == std::string_view::npos) return span;
-  // An opening tag after the closing one: the field is broken, not present.
-  if (open > close) return span;
 
   const std::size_t valueBegin = open + opening.size();
-  span.value = window.substr(valueBegin, close - valueBegin);
   span.valueStart = start + valueBegin;
   span.closingTag = start + close;
+  // An opening tag after the closing one: the field is broken and reads as
+  // empty, but its positions are still those of the two tags.
+  if (open > close) return span;
+  span.value = window.substr(valueBegin, close - valueBegin);
   span.found = true;
   return span;
 }
@@ -73,7 +74,7 @@ FieldSpan FindField(std::string_view source, std::string_view tag, std::size_t s
 std::string ReadField(std::string_view source, std::string_view tag, std::size_t start, std::size_t end,
                       std::size_t* closingTag, bool unescape, std::size_t* valueStart) {
   const FieldSpan span = FindField(source, tag, start, end);
-  if (!span.found) return {};
+  if (span.closingTag == kNoPosition) return {};
   if (closingTag) *closingTag = span.closingTag;
   if (valueStart) *valueStart = span.valueStart;
   std::string value(span.value);

@@ -25,7 +25,8 @@ bool WriteField(std::string& out, std::string_view tag, std::string_view value, 
 void WriteNumberField(std::string& out, std::string_view tag, std::int32_t number);
 
 // Where a field was found. `value` views the source; the positions are
-// positions in the whole source.
+// positions in the whole source. A broken field (its opening tag after the
+// closing one) is not found but keeps the positions of both tags.
 struct FieldSpan {
   std::string_view value;
   std::size_t valueStart = kNoPosition;  // first character of the value
@@ -41,8 +42,9 @@ FieldSpan FindField(std::string_view source, std::string_view tag, std::size_t s
                     std::size_t end = kNoPosition);
 
 // The value of FindField as a new string, unescaped when `unescape` is set.
-// The optional outputs receive the closing-tag and value positions when the
-// field is found and are left unchanged otherwise.
+// The optional outputs receive the closing-tag and value positions when both
+// tags are found (a broken field reads as empty but still gives them) and are
+// left unchanged otherwise.
 std::string ReadField(std::string_view source, std::string_view tag, std::size_t start = 0,
                       std::size_t end = kNoPosition, std::size_t* closingTag = nullptr, bool unescape = false,
                       std::size_t* valueStart = nullptr);

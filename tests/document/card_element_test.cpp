@@ -59,6 +59,11 @@ TEST_F(CardElementTest, EveryKindWritesBackTheRecordItRead) {
       "13<OT>link</OT><OLx>510</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><PR>3</PR><LO>Chemistry</LO><iC>7</iC>"
       "<sT>Acids and bases</sT>",
       "14<OT>link</OT><OLx>510</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><PR>3</PR><iC>-1</iC>",
+      // a label text and a link title are kept as the record holds them, "<" and all
+      "16<OT>label</OT><OLx>0</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><SZ>4</SZ><AG>0</AG><PR>3</PR>"
+      "<FT>Arial</FT><TX>a<b &amp c</TX>",
+      "17<OT>link</OT><OLx>0</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><PR>3</PR><LO>c</LO><iC>2</iC>"
+      "<sT>x<y & z</sT>",
       "15<OT>pext</OT><OLx>0</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><PR>3</PR><EX>.pdf</EX><PCH>Biology</PCH>"
       "<FON>2</FON><cksm>0</cksm>",
   };
@@ -224,6 +229,13 @@ TEST_F(CardElementTest, OwnFieldsAreReadInRecordOrder) {
   ASSERT_TRUE(box);
   EXPECT_EQ(static_cast<const TextElement&>(*box).height, "9");
   EXPECT_TRUE(static_cast<const TextElement&>(*box).fixedWidth);
+
+  // A closing tag before its opening tag is a broken field: HT reads as empty
+  // and the reading goes on past that closing tag, so TW is not seen either.
+  auto broken = ReadElement("1\r\n\t\t<#><T>a</T><TW>300</TW></HT><HT>9</HT>");
+  ASSERT_TRUE(broken);
+  EXPECT_EQ(static_cast<const TextElement&>(*broken).height, "");
+  EXPECT_EQ(static_cast<const TextElement&>(*broken).width, "510");
 }
 
 // Damaged records never crash, hang or read outside the text; a record is

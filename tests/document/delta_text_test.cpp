@@ -34,6 +34,23 @@ TEST(DeltaTextTest, EncodesChangeCodes) {
   }
 }
 
+TEST(DeltaTextTest, OffsetMovesThePrefixAndShortensTheSuffix) {
+  struct Case {
+    std::string oldText;
+    std::string newText;
+    long long k;
+    std::string code;
+  };
+  const std::vector<Case> cases = {
+      {"abcdef", "abXYef", 1, "131Ye"},
+      {"abcdef", "abXYef", 3, "150f"},  // a suffix of 2 less 3 counts as none
+      {"ab", "abcd", 2, "140"},         // the new text only grows: the prefix still moves
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DeltaText::Encode(c.oldText, c.newText, c.k), c.code) << c.oldText << " -> " << c.newText << " k " << c.k;
+  }
+}
+
 TEST(DeltaTextTest, RoundTripsAwkwardPairs) {
   const std::vector<std::string> texts = {"", "a", "ab", "aba", "abab", "abca", "abXbca", "b", "xxab",
                                           "\xE9\xFF<\t>", "aaaaa", "abcabc"};

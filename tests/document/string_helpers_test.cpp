@@ -72,6 +72,7 @@ TEST(CleanPastedHtmlTest, RemovesActiveContentInAnyCase) {
       {"a</script>b", "ab"},
       {"<img src=\"pic.jpg\" alt=x>text", "text"},
       {"<IMG SRC = pic.jpg>text", "text"},
+      {"<img srcset=\"a.png 2x\" alt=x>text", "text"},
       {R"h(<b onmouseover="x()" onfocus=y ONLOAD='z'>t</b>)h", "<b>t</b>"},
       {R"h(<a href="javascript:alert(1)">t</a>)h", "<a>t</a>"},
       {R"h(<a href="  JaVaScRiPt:alert(1)">t</a>)h", "<a>t</a>"},
@@ -98,6 +99,14 @@ TEST(CleanPastedHtmlTest, ParagraphsBecomeLineBreaks) {
   html = "one</P>two<PRE>x</PRE>";
   EXPECT_FALSE(CleanPastedHtml(html));
   EXPECT_EQ(html, "one</P>two<PRE>x</PRE>");
+
+  // Without "P>" anywhere in the text the paragraph step does nothing.
+  html = "<P class=x>one<b>two</b>";
+  EXPECT_FALSE(CleanPastedHtml(html));
+  EXPECT_EQ(html, "<P class=x>one<b>two</b>");
+  html = "<p class=x>one<p>";
+  EXPECT_TRUE(CleanPastedHtml(html));
+  EXPECT_EQ(html, "one");
 }
 
 TEST(CleanPastedHtmlTest, LeavesHarmlessHtmlAlone) {

@@ -66,7 +66,7 @@ TEST(ReadFieldTest, FollowsTheReadingRule) {
       {"<A>1", "A", 0, none, "", none, none},            // no closing tag
       {"1</A>", "A", 0, none, "", none, none},           // no opening tag
       {"", "A", 0, none, "", none, none},
-      {"x</A><A>2</A>", "A", 0, none, "", none, none},  // opening tag after the closing one
+      {"x</A><A>2</A>", "A", 0, none, "", 8, 1},  // opening tag after the closing one: empty, positions given
       {"<A></A>", "A", 0, none, "", 3, 3},
       {"<AB>1</AB><A>2</A>", "A", 0, none, "2", 13, 14},  // tags are whole words
       {"<a>1</a>", "A", 0, none, "", none, none},          // tags are case-sensitive
@@ -81,7 +81,7 @@ TEST(ReadFieldTest, FollowsTheReadingRule) {
     EXPECT_EQ(ReadField(c.source, c.tag, c.start, c.end, &closing, false, &valueStart), c.value)
         << c.source << " from " << c.start;
     const FieldSpan span = FindField(c.source, c.tag, c.start, c.end);
-    EXPECT_EQ(span.found, c.valueStart != none) << c.source;
+    EXPECT_EQ(span.found, c.valueStart != none && c.valueStart <= c.closingTag) << c.source;
     EXPECT_EQ(span.valueStart, c.valueStart) << c.source;
     EXPECT_EQ(span.closingTag, c.closingTag) << c.source;
     // Outputs are left alone when nothing is found.
