@@ -410,6 +410,11 @@ test('while editing: the connect marks of the edit menu keep the editing, and pr
   await page.evaluate(() => { document.title = '<APP>Print'; });
   await ticks(page, 2);
   assert.deepEqual((await sent(page)).filter((t) => !t.includes('NEWSHAPESIZE')), [`${CT}PRINT1`]);
+
+  // The program's owner re-association: the named element is the subject, editing or not.
+  await fastMessage(page, '<FM><E>polyline5</E><Reass>t</Reass>');
+  assert.deepEqual(await page.evaluate(() => [NumberofSubjectRelativeTo, PresentFunction, scrolltextstring]),
+                   ['5', 'reassociateelement', 'Please Click on a Textbox to own Objects (graphics etc)']);
   await page.close();
 });
 
