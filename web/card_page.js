@@ -661,15 +661,10 @@ function doubleclickConnect(el) {
   NavigateTo(CT + 'DOUBLECLICKCONNECT' + el.id);
 }
 
-// Enters add-graphic mode. Called from the menu (tell the program) and from
-// the fast message "<StartAddGraphic>" (the program already knows).
+// Enters add-graphic mode. Called from the menu (which tells the program) and
+// from the fast message "<StartAddGraphic>" (the program already knows).
 function StartAddGraphicMode(tellProgram) {
   ClearContextMenus();
-  if (tellProgram !== false) {
-    if (EditingTF) { FinishEditingLastTextBoxIfWasOne(); OnscreenDlgActivatedTF = false; }
-    Navigate(CT + 'STARTINGADDGRAPHIC');
-    return;
-  }
   FinishEditingLastTextBoxIfWasOne();
   OnscreenDlgActivatedTF = false;
   PresentFunction = 'AddGraphic';
@@ -677,6 +672,7 @@ function StartAddGraphicMode(tellProgram) {
   if (typeof DrawingLayerOnScreen === 'function') DrawingLayerOnScreen();
   var background = El('BlankEditBackground');
   if (background) background.style.left = '-10000px';
+  if (tellProgram !== false) Navigate(CT + 'STARTINGADDGRAPHIC');
 }
 
 function SubObjects(root) { return root ? root.querySelectorAll('*') : []; }

@@ -244,6 +244,8 @@ test('a line drawn with the line tool leaves its points in the title', async () 
   await page.mouse.click(x, y, { button: 'right' });
   await page.locator('#contextTEXTEDITMODE td', { hasText: 'Add Graphic' }).click();
   assert.ok((await sent(page)).includes(`${CT}STARTINGADDGRAPHIC1`));
+  // The page is in add-graphic mode at once, its drawing layer over the card.
+  assert.deepEqual(await page.evaluate(() => [PresentFunction, DrawingDiv.style.left]), ['AddGraphic', '0pt']);
   // The program answers, then picks the line tool through the title.
   await fastMessage(page, '<FM><StartAddGraphic>t</StartAddGraphic>');
   await page.evaluate(() => { document.title = '*startLINEDRAWING'; });
