@@ -21,6 +21,8 @@ var FreeHandDrawing = false, MessageTimerHandle = null;
 function DrawingLayer() { return El('DrawingDiv'); }
 
 function DrawPt(px) { return Math.trunc(px * 3 / 4); }
+// Further points of a line go to the title as they are, fractions included.
+function PointPt(px) { return px * 3 / 4; }
 
 function DrawingLayerOnScreen() { PosDiv = 'onscreen'; MoveDrawingLayerIfAsked(); }
 
@@ -207,7 +209,7 @@ function drawmousemove(evt) {
   if (FreeHandDrawing) {
     if (!LeftButtonHeld(evt)) { drawmouseup(evt); return; }
     PolylinePoints += ',' + x + ',' + y;
-    AppendTitle('<X>' + DrawPt(x) + '</X><Y>' + DrawPt(y) + '</Y>');
+    AppendTitle('<X>' + PointPt(x) + '</X><Y>' + PointPt(y) + '</Y>');
     if (tTimecounter - tLastMouseMoveDraw >= 3 && L) { L.setAttribute('points', PolylinePoints); tLastMouseMoveDraw = tTimecounter; }
     return;
   }
@@ -233,7 +235,7 @@ function RightClickDuringPolylineDrawing() { if (FreeHandDrawing) drawmouseup(nu
 function MultilinePoint(x, y) {
   if (fromx === 0) AppendTitle('<Polyline><sX>' + DrawPt(x) + '</sX><sY>' + DrawPt(y) + '</sY>');
   else {
-    AppendTitle('<X>' + DrawPt(x) + '</X><Y>' + DrawPt(y) + '</Y>');
+    AppendTitle('<X>' + PointPt(x) + '</X><Y>' + PointPt(y) + '</Y>');
     if (L) L.setAttribute('to', x + 'px,' + y + 'px');
     OL = L;
   }

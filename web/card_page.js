@@ -151,10 +151,12 @@ function IsSecondOfDouble(evt) { return !!evt && evt.detail >= 2 && evt.button =
 
 // A redraw that the page asks for and that fails the same way on the new page
 // would loop for ever. The page remembers its recent redraw requests across
-// page loads; after three of the same kind within 20 seconds it shows the
-// reason and stops asking.
+// page loads; after three loads in a row within 20 seconds that asked for the
+// same kind it shows the reason and stops asking. The same fault met again on
+// one page is asked for again: the program's answer is a new page.
 var RedrawGuardKey = 'LanternCardRedraws';
-var RedrawGuardWindowMs = 20000, RedrawGuardLimit = 3;
+var RedrawGuardWindowMs = 20000, RedrawGuardLimit = 3, RedrawGuardPerPage = 10;
+var PageLoadMark = String(Date.now()) + ':' + String(Math.random());
 
 function RedrawHistory() {
   try { return JSON.parse(window.sessionStorage.getItem(RedrawGuardKey) || '[]'); } catch (e) { return []; }
@@ -167,7 +169,10 @@ function SendRedraw(suffix, reason) {
   var now = Date.now();
   var kind = suffix + '|' + (reason || '');
   var recent = RedrawHistory().filter(function (r) { return now - r.t < RedrawGuardWindowMs; });
-  var same = recent.filter(function (r) { return r.k === kind; }).length;
+  var same = recent.filter(function (r) { return r.k === kind && r.p !== PageLoadMark; }).length;
+  var here = recent.filter(function (r) { return r.k === kind && r.p === PageLoadMark; })[0];
+  // A fault that repeats on every tick of one page is asked for a few times only.
+  if (here && here.n >= RedrawGuardPerPage) return false;
   if (same >= RedrawGuardLimit) {
     if (!StoppedAskingForRedraw) {
       StoppedAskingForRedraw = true;
@@ -176,7 +181,8 @@ function SendRedraw(suffix, reason) {
     }
     return false;
   }
-  recent.push({ k: kind, t: now });
+  recent = recent.filter(function (r) { return r !== here; });
+  recent.push({ k: kind, t: now, p: PageLoadMark, n: here ? here.n + 1 : 1 });
   SaveRedrawHistory(recent);
   NavigateTo(CT + 'REDRAW' + suffix);
   return true;
@@ -301,7 +307,7 @@ function ReadItem(message, p) {
 
 // The second value of a pair: the opening tag's name is not checked, only its length.
 function ReadPairValue(message, p, firstTag) {
-  var yTag = firstTag.replace('X', 'Y');
+  var yTag = firstTag.indexOf('X') >= 0 ? firstTag.replace('X', 'Y') : firstTag.replace('x', 'y');
   var start = p + yTag.length + 2;
   var end = message.indexOf('</' + yTag + '>', start);
   if (end < 0) return null;
@@ -320,8 +326,9 @@ function ProcessFastMessagesOnClick() {
   var selected = null, p = 4;
   try {
     while (p < message.length) {
+      var itemStart = p;
       var item = ReadItem(message, p);
-      if (!item) { UnrecognisedFastMessage(message.substring(p)); break; }
+      if (!item) { UnrecognisedFastMessage(message.substring(itemStart)); break; }
       var tag = item.tag, value = item.value;
       p = item.next;
       if (tag === 'E') {
@@ -334,7 +341,7 @@ function ProcessFastMessagesOnClick() {
       } else if (tag === 'SetReturn') { ReturnFunctionIndicator = parseInt(value, 10) || 0; }
       else if (tag === 'X' || tag === 'XPos' || tag === 'NX' || tag === 'dx') {
         var pair = ReadPairValue(message, p, tag);
-        if (!pair) { UnrecognisedFastMessage(message.substring(p)); break; }
+        if (!pair) { UnrecognisedFastMessage(message.substring(itemStart)); break; }
         p = pair.next;
         var target = tag === 'NX' ? SubjectRelativeTo : selected;
         if (!target) continue;
@@ -347,7 +354,7 @@ function ProcessFastMessagesOnClick() {
         }
       } else if (tag === 'fX' || tag === 'mX' || tag === 'tX' || tag === 'lfX' || tag === 'ltX') {
         var point = ReadPairValue(message, p, tag);
-        if (!point) { UnrecognisedFastMessage(message.substring(p)); break; }
+        if (!point) { UnrecognisedFastMessage(message.substring(itemStart)); break; }
         p = point.next;
         var text = NumberOf(value) + 'pt,' + NumberOf(point.value) + 'pt';
         if (tag === 'fX' || tag === 'lfX') SetAttr(selected, 'from', text);
@@ -381,7 +388,9 @@ function ProcessFastMessagesOnClick() {
       else if (tag === 'StartAddGraphic') { StartAddGraphicMode(false); }
       else if (tag === 'Reass') {
         if (selected) {
-          ChangeSubjectRelativeTo(selected, -1);
+          SubjectRelativeTo = selected;
+          NumberofSubjectRelativeTo = ElementNumber(selected);
+          ParentofSubjectRelativeTo = selected.parentElement;
           PresentFunction = 'reassociateelement';
           scrolltextstring = 'Please Click on a Textbox to own Objects (graphics etc)';
         }
@@ -407,7 +416,7 @@ function ProcessFastMessagesOnClick() {
           StartOnscreenEditMode();
         }
       } else if (tag === 'NotClickedOn') { IDTextElementLastClicked = ''; tLastFocussedonTextbox = -100; }
-      else { UnrecognisedFastMessage('<' + tag + '>' + value); break; }
+      else { UnrecognisedFastMessage(message.substring(itemStart)); break; }
     }
   } finally {
     if (TitleText() === message) document.title = '';
@@ -478,7 +487,7 @@ function ProcessMessagesFromTitle() {
   } else if (command === 'CheckSizeWithResend' || command === 'CheckSize') {
     CalculateNewShapeSIZEandImplement();
     MakeSubObjectsSelectableandEditable();
-  } else if (command === 'Print') { ReadyForPrint(); NavigateTo(CT + 'PRINT'); }
+  } else if (command === 'Print') { ReadyForPrint(); Navigate(CT + 'PRINT'); }
   else if (command === 'AddText') { EnterAddTextMode(); }
   else if (command === 'AddConnectTO' || command === 'AddConnect') {
     var number = NumberofSubjectRelativeTo;
@@ -652,15 +661,10 @@ function doubleclickConnect(el) {
   NavigateTo(CT + 'DOUBLECLICKCONNECT' + el.id);
 }
 
-// Enters add-graphic mode. Called from the menu (tell the program) and from
-// the fast message "<StartAddGraphic>" (the program already knows).
+// Enters add-graphic mode. Called from the menu (which tells the program) and
+// from the fast message "<StartAddGraphic>" (the program already knows).
 function StartAddGraphicMode(tellProgram) {
   ClearContextMenus();
-  if (tellProgram !== false) {
-    if (EditingTF) { FinishEditingLastTextBoxIfWasOne(); OnscreenDlgActivatedTF = false; }
-    Navigate(CT + 'STARTINGADDGRAPHIC');
-    return;
-  }
   FinishEditingLastTextBoxIfWasOne();
   OnscreenDlgActivatedTF = false;
   PresentFunction = 'AddGraphic';
@@ -668,6 +672,7 @@ function StartAddGraphicMode(tellProgram) {
   if (typeof DrawingLayerOnScreen === 'function') DrawingLayerOnScreen();
   var background = El('BlankEditBackground');
   if (background) background.style.left = '-10000px';
+  if (tellProgram !== false) Navigate(CT + 'STARTINGADDGRAPHIC');
 }
 
 function SubObjects(root) { return root ? root.querySelectorAll('*') : []; }
@@ -792,7 +797,9 @@ function ChangeSubjectRelativeTo(el, number) {
   var draggedCurve = dragging && ElementKind(el) === 'connect';
   if ((EditingTF && !draggedCurve) || IsShapeHalfDrawn()) return;
   if (el.id === 'SelectOverRect' || /^Resize(TL|TR|BL|BR)$/.test(el.id)) return;
-  if (IsTextShape(el) && PresentFunction === 'AddGraphic') AppendTitle('<S>' + computed + '</S>');
+  // The program reads the subject textbox back from the title with the drawing
+  // data. A title command the timer has not read yet is left as it is.
+  if (IsTextShape(el) && TitleText().indexOf('<APP>') !== 0) AppendTitle('<S>' + computed + '</S>');
   if (SubjectRelativeTo && SubjectRelativeTo !== el && SubjectRelativeTo.style) {
     SubjectRelativeTo.style.visibility = 'visible';
   }

@@ -213,6 +213,8 @@ function FinishEditingLastTextBoxIfWasOne() {
   TextSubjectLastEdited = undefined;
   TextChildofSubjectLastEdited = undefined;
   tLastFocussedonTextbox = -100;
+  // The spacing of the toolbar request holds within one editing only.
+  tStartEditSent = -1000;
 }
 
 // Puts the caret at the remembered click: on the text when the click hit it,

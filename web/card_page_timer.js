@@ -6,9 +6,10 @@
 
 function MenuItem(label, action) { return { label: label, action: action }; }
 
+// Marks the subject as one end of a new connect; while a box is edited the
+// editing goes on, and a click on another box marks the other end.
 function MarkFromMenu(which) {
   return function () {
-    if (EditingTF) { FinishEditingLastTextBoxIfWasOne(); OnscreenDlgActivatedTF = false; NavigateTo(CT + 'UrgentFINISHONSCREENEDIT'); }
     var box = El('text' + NumberofSubjectRelativeTo);
     if (which === 'TO') clickMarkTO(box); else clickMarkFROM(box);
   };

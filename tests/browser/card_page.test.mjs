@@ -244,6 +244,8 @@ test('a line drawn with the line tool leaves its points in the title', async () 
   await page.mouse.click(x, y, { button: 'right' });
   await page.locator('#contextTEXTEDITMODE td', { hasText: 'Add Graphic' }).click();
   assert.ok((await sent(page)).includes(`${CT}STARTINGADDGRAPHIC1`));
+  // The page is in add-graphic mode at once, its drawing layer over the card.
+  assert.deepEqual(await page.evaluate(() => [PresentFunction, DrawingDiv.style.left]), ['AddGraphic', '0pt']);
   // The program answers, then picks the line tool through the title.
   await fastMessage(page, '<FM><StartAddGraphic>t</StartAddGraphic>');
   await page.evaluate(() => { document.title = '*startLINEDRAWING'; });
@@ -265,12 +267,13 @@ test('a line drawn with the line tool leaves its points in the title', async () 
   assert.equal(await page.evaluate(() => document.title), '<C>#ff0000</C><W>3</W>');
   await page.evaluate(() => { document.title = ''; DrawingFunction = 'Nil'; });
   await clearSent(page);
-  await page.mouse.move(200, 500);
+  await page.mouse.move(201, 501);
   await page.mouse.down();
-  await page.mouse.move(220, 520);
+  await page.mouse.move(221, 522);
   await page.mouse.up();
+  // The start point in whole points, every further point as it is.
   assert.equal(await page.evaluate(() => document.title),
-               '<Polyline><sX>150</sX><sY>375</sY><X>165</X><Y>390</Y></Polyline>');
+               '<Polyline><sX>150</sX><sY>375</sY><X>165.75</X><Y>391.5</Y></Polyline>');
   assert.equal(await page.evaluate(() => document.querySelector('#DrawingDiv v\\:polyline').getAttribute('strokecolor')), '#ff0000');
   await page.mouse.dblclick(300, 600);
   await ticks(page, 2);
@@ -307,11 +310,26 @@ test('fast messages move, re-point and rename elements; bad ones give the page\'
     ReturnFunctionIndicator, document.title]),
   ['150pt', '60pt', '1pt,2pt', '3pt,4pt', '5pt,6pt', '5pt,6pt', '1pt,2pt,3pt,4pt', 2, '']);
 
+  // Moves by a distance, and the moved box comes back by the same way.
+  await page.evaluate(() => ChangeSubjectRelativeTo(text2, -1));
+  await fastMessage(page, '<FM><E>text1</E><dx>15</dx><dy>-15</dy><NX>10</NX><NY>20</NY>');
+  assert.deepEqual(await page.evaluate(() => [text1.style.left, text1.style.top, text2.style.left, text2.style.top,
+    document.title]), ['90pt', '60pt', '10pt', '20pt', '']);
+
   const cases = [
     ['Lantern', 'mess fail 3', `${CT}REDRAW<FM>ABSENT`],
-    ['<FM><Bogus>1</Bogus>', 'unrecognised command\n<Bogus>1', `${CT}REDRAWUNRECOGNISEDCOMMAND`],
+    // The rest of the title is shown from the item the page does not know.
+    ['<FM><Bogus>1</Bogus><SetReturn>1</SetReturn>', 'unrecognised command\n<Bogus>1</Bogus><SetReturn>1</SetReturn>',
+     `${CT}REDRAWUNRECOGNISEDCOMMAND`],
     ['<FM><E>text99</E><XPos>1</XPos><YPos>1</YPos>', 'Did not find element\ntext99', `${CT}REDRAW`],
     ['<FM><E>text1</E><XPos>1</XPos', 'unrecognised command\n<XPos>1</XPos', `${CT}REDRAWUNRECOGNISEDCOMMAND`],
+    ['<FM><E>text1</E><XPos>1</XPos><YPos>2</Y>', 'unrecognised command\n<XPos>1</XPos><YPos>2</Y>',
+     `${CT}REDRAWUNRECOGNISEDCOMMAND`],
+    // The same fault again on the same page is reported again: only the same
+    // fault on page after page is a redraw loop.
+    ['Lantern', 'mess fail 3', `${CT}REDRAW<FM>ABSENT`],
+    ['Lantern', 'mess fail 3', `${CT}REDRAW<FM>ABSENT`],
+    ['Lantern', 'mess fail 3', `${CT}REDRAW<FM>ABSENT`],
   ];
   for (const [title, message, command] of cases) {
     await clearSent(page);
@@ -371,5 +389,62 @@ test('on a testing page the last revealed box finishes the card', async () => {
   });
   assert.deepEqual(await sent(page), [`${CT}FINISHEDTESTINGMARKALLCORRECT`]);
   assert.equal(await page.evaluate(() => PresentFunction), 'FinishedTestingIfNotPresentationModeGatheringFeedback');
+  await page.close();
+});
+
+test('while editing: the connect marks of the edit menu keep the editing, and print names the subject', async () => {
+  const page = await openCard();
+  const one = await centre(page, 'text1');
+  const two = await centre(page, 'text2');
+  await page.mouse.click(one.x, one.y);
+  await page.waitForFunction(() => EditingTF);
+  await fastMessage(page, '<FM><CEditTxtActive>true</CEditTxtActive>');
+  await clearSent(page);
+  await page.mouse.click(one.x, one.y, { button: 'right' });
+  await page.locator('#contextTEXTONSCREENEDITMODE td', { hasText: 'Connect TO this' }).click();
+  assert.equal(await page.evaluate(() => [EditingTF, MarkConnectorTO].join()), 'true,1');
+  await ticks(page, 3);
+  await page.mouse.click(two.x, two.y);
+  assert.deepEqual((await sent(page)).filter((t) => !t.includes('NEWSHAPESIZE')), [`${CT}ADDCONNECT2*1`]);
+  assert.equal(await page.evaluate(() => EditingTF), true);
+
+  await clearSent(page);
+  await page.evaluate(() => { document.title = '<APP>Print'; });
+  await ticks(page, 2);
+  assert.deepEqual((await sent(page)).filter((t) => !t.includes('NEWSHAPESIZE')), [`${CT}PRINT1`]);
+
+  // The program's owner re-association: the named element is the subject, editing or not.
+  await fastMessage(page, '<FM><E>polyline5</E><Reass>t</Reass>');
+  assert.deepEqual(await page.evaluate(() => [NumberofSubjectRelativeTo, PresentFunction, scrolltextstring]),
+                   ['5', 'reassociateelement', 'Please Click on a Textbox to own Objects (graphics etc)']);
+  await page.close();
+});
+
+test('a subject change leaves the subject in the title, and a new edit asks for the toolbar at once', async () => {
+  const page = await openCard();
+  const one = await centre(page, 'text1');
+  const two = await centre(page, 'text2');
+  await page.mouse.click(one.x, one.y, { button: 'right' });
+  assert.equal(await page.evaluate(() => document.title), 'Lantern - study cards<S>1</S>');
+  // An unread title command is not spoilt.
+  assert.equal(await page.evaluate(() => {
+    document.title = '<APP>AddText';
+    ChangeSubjectRelativeTo(text2, -1);
+    const title = document.title;
+    document.title = '';
+    ClearContextMenus();
+    return title;
+  }), '<APP>AddText');
+
+  await page.mouse.click(one.x, one.y);
+  await page.waitForFunction(() => EditingTF);
+  await fastMessage(page, '<FM><CEditTxtActive>true</CEditTxtActive>');
+  await page.mouse.click(700, 600);
+  await ticks(page, 10);  // no quick connect of the two boxes
+  await clearSent(page);
+  await page.mouse.click(two.x, two.y);
+  await page.waitForFunction(() => EditingTF);
+  assert.deepEqual((await sent(page)).filter((t) => t.includes('STARTONSCREENEDITTEXT')),
+                   [`${CT}UrgentSTARTONSCREENEDITTEXT2`]);
   await page.close();
 });
