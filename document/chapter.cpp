@@ -312,16 +312,14 @@ bool Chapter::Open(const std::string& chapterPath, bool makeBackup) {
   SetPath(chapterPath);
   Scrambler& scrambler = ChapterScrambler();
 
-  // The copy is made only for an ordinary chapter that has none yet; it is
-  // the file's bytes as they were at the first open.
+  // The copy is made only for an ordinary chapter that has none yet.
   const std::string name = Name();
   const std::string copyPath = CompanionPath(path_, kCopyEnding);
   const bool wantCopy = makeBackup && EndsWithNoCase(path_, kChapterEnding) &&
                         name.find(kShareWord) == std::string::npos && name.find(kStructsWord) == std::string::npos &&
                         !Exists(copyPath);
-  std::string fileBytes;
 
-  ChapterFileText file = ReadChapterFile(scrambler, path_, wantCopy ? &fileBytes : nullptr);
+  ChapterFileText file = ReadChapterFile(scrambler, path_);
   keyKind = file.keyKind;
   std::string& text = file.text;
   if (file.status == ChapterFileText::Status::Unreadable) {
@@ -330,16 +328,12 @@ bool Chapter::Open(const std::string& chapterPath, bool makeBackup) {
   }
   if (file.status == ChapterFileText::Status::Plain) {
     if (ShowMessage(kConvertPlain, "", Buttons::YesNo, Icon::Question) != Answer::Yes) return false;
-    // A plain chapter is encoded with the key that new chapters get, and its
-    // marker, as a save would write it.
-    keyKind = kNewChapterKeyKind;
+    // Encoded with the key the file named: the installation key when it has no
+    // marker (and then written without one), else the marker's key and marker.
     std::int64_t encodedLength = 0;
     if (!EncodeChapterText(scrambler, text, keyKind, encodedLength) ||
         scrambler.SaveFile(path_) != Scrambler::kWritten) {
       ShowMessage(Filled(kUnableToSave, {path_}), kProblem);
-      fileBytes.clear();
-    } else if (wantCopy) {
-      fileBytes = std::string(scrambler.Text());
     }
   } else if (file.status == ChapterFileText::Status::DecodeFailed) {
     ShowMessage(Filled(kDecryptionError, {path_}), kProblem);
@@ -351,9 +345,11 @@ bool Chapter::Open(const std::string& chapterPath, bool makeBackup) {
     return false;
   }
 
-  if (wantCopy && !fileBytes.empty()) {
-    scrambler.Clear();
-    if (!scrambler.AppendText(fileBytes) || scrambler.SaveFile(copyPath) != Scrambler::kWritten) {
+  // The copy: the decoded text encoded again with the chapter's key, and its marker.
+  if (wantCopy) {
+    std::int64_t encodedLength = 0;
+    if (!EncodeChapterText(scrambler, text, keyKind, encodedLength) ||
+        scrambler.SaveFile(copyPath) != Scrambler::kWritten) {
       // The copy is a convenience; the chapter itself opens all the same.
       RemoveFile(copyPath);
     }
@@ -449,7 +445,9 @@ bool Chapter::Save(std::string* textOut) {
   while (!SaveAs()) {
     if (ShowMessage(kTryAgain, kProblem, Buttons::YesNo, Icon::Warning) != Answer::Yes) return false;
   }
-  return true;
+  // The chapter now lives at the new place, but this save, to its own path,
+  // did not succeed.
+  return false;
 }
 
 std::string Chapter::ChapterText() {

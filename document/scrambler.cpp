@@ -117,7 +117,8 @@ bool Scrambler::AppendText(std::string_view text, std::int64_t n) {
   std::int64_t count = n < 0 ? static_cast<std::int64_t>(text.size()) : n;
   if (count > kBufferSize - length_) return false;
   std::int64_t copied = std::min<std::int64_t>(count, static_cast<std::int64_t>(text.size()));
-  std::memcpy(buffer_.get() + length_, text.data(), static_cast<std::size_t>(copied));
+  // An empty view may hold no pointer at all (the marker of a file without one).
+  if (copied > 0) std::memcpy(buffer_.get() + length_, text.data(), static_cast<std::size_t>(copied));
   std::memset(buffer_.get() + length_ + copied, 0, static_cast<std::size_t>(count - copied));
   length_ += count;
   return true;
@@ -192,10 +193,13 @@ std::string Scrambler::PaddedPassword(std::string_view password) {
 bool Scrambler::Encode(std::string_view password) {
   if (password.empty()) return true;
   std::string padded = PaddedPassword(password);
-  // A failing stage has shown its message; the later stages are not run, as
-  // their result could never be decoded.
-  if (!Bloat(padded) || !Pack() || Encrypt(padded) != 1 || !BlockScramble(padded)) return false;
-  return length_ <= kMaxFileSize;
+  // Every stage runs and shows its own message when it fails; one failure is
+  // enough for the result to be abandoned, as it could never be decoded.
+  bool encoded = Bloat(padded);
+  encoded = Pack() && encoded;
+  encoded = Encrypt(padded) == 1 && encoded;
+  encoded = BlockScramble(padded) && encoded;
+  return encoded && length_ <= kMaxFileSize;
 }
 
 bool Scrambler::Decode(std::string_view password) {

@@ -93,8 +93,9 @@ class Scrambler {
   int WriteFile(const std::string& path, int mode, std::int64_t offset);
 
   // Encodes the data under the password (an empty password leaves it as it
-  // is). False when a stage fails (its message shown) or the result would be
-  // larger than kMaxFileSize; the buffer is then abandoned.
+  // is). Every stage runs, a failing one showing its message. False when any
+  // stage failed or the result would be larger than kMaxFileSize; the buffer
+  // is then abandoned.
   bool Encode(std::string_view password);
   // Decodes the data; an empty password leaves it as it is and succeeds.
   // False when a stage fails, as for a wrong password or damaged data.

@@ -71,6 +71,7 @@ std::optional<FakeUi::Step> FakeUi::Take(Kind kind, std::string_view text) {
 Answer FakeUi::Message(std::string_view text, std::string_view caption, Buttons buttons, Icon) {
   messages.emplace_back(text);
   captions.emplace_back(caption);
+  buttonSets.push_back(buttons);
   auto step = Take(Kind::Message, text);
   return step ? step->answer : Refusal(buttons);
 }

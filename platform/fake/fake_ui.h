@@ -44,6 +44,7 @@ class FakeUi final : public Ui {
 
   std::vector<std::string> messages;    // every message text shown, in order
   std::vector<std::string> captions;    // their captions
+  std::vector<Buttons> buttonSets;      // their buttons
   std::vector<std::string> unexpected;  // descriptions of unscripted questions
   std::function<void(const std::string&)> onUnexpected;
 

@@ -248,13 +248,32 @@ TEST_F(ChapterTest, PlainChapterOpensOnlyAfterConversion) {
   Chapter converted;
   ASSERT_TRUE(converted.Open(path, true));
   EXPECT_EQ(converted.cards.Size(), 2u);
+  EXPECT_EQ(env.ui.captions, (std::vector<std::string>{"", ""}));
+  // Encoded with the key the file names: without a marker that is the
+  // installation key, and the file gets no marker either.
+  EXPECT_EQ(converted.keyKind, kInstallationKeyKind);
   const std::string bytes = ReadFile(path);
   EXPECT_NE(bytes.substr(0, 6), "<TMFM>");
-  EXPECT_EQ(ReadFile(folder.File("Plain.tko")), bytes);
+  EXPECT_EQ(Chapter::KindFromMarker(bytes.substr(bytes.size() - kKeyMarkerLength)), kInstallationKeyKind);
+  const ChapterFileText onDisk = ReadChapterFile(ChapterScrambler(), path);
+  EXPECT_EQ(onDisk.keyKind, kInstallationKeyKind);
+  EXPECT_EQ(onDisk.text, plain);
+  EXPECT_EQ(ReadChapterFile(ChapterScrambler(), folder.File("Plain.tko")).text, plain);
 
   Chapter reopened;
   ASSERT_TRUE(reopened.Open(path, false));
   EXPECT_EQ(Records(reopened), Records(converted));
+
+  // A plain text followed by a marker is encoded with that marker's key, and keeps the marker.
+  const std::string_view marker = Keys().ChapterKeyMarker(kTemplateKeyKind);
+  WriteFile(path, plain + std::string(marker));
+  env.ui.ExpectMessage("convert to encrypted", Answer::Yes);
+  Chapter marked;
+  ASSERT_TRUE(marked.Open(path, false));
+  EXPECT_EQ(marked.keyKind, kTemplateKeyKind);
+  const ChapterFileText markedOnDisk = ReadChapterFile(ChapterScrambler(), path);
+  EXPECT_EQ(markedOnDisk.keyKind, kTemplateKeyKind);
+  EXPECT_EQ(markedOnDisk.text, plain);
 }
 
 TEST_F(ChapterTest, OldStyleChapterIsResavedInTheNewStyle) {
@@ -264,6 +283,8 @@ TEST_F(ChapterTest, OldStyleChapterIsResavedInTheNewStyle) {
   env.ui.ExpectMessage("Resaving Chapter in New Format");
   Chapter old;
   ASSERT_TRUE(old.Open(path, true));
+  EXPECT_EQ(env.ui.captions.back(), "Converting");
+  EXPECT_EQ(env.ui.buttonSets, (std::vector<Buttons>{Buttons::YesNo, Buttons::Ok}));
   EXPECT_FALSE(Exists(folder.File("Old.tko")));
   EXPECT_NE(ReadChapterFile(ChapterScrambler(), path).text.find("<VersionStyle>2</VersionStyle>"),
             std::string::npos);
@@ -273,14 +294,21 @@ TEST_F(ChapterTest, CopyIsMadeOnceAndOnlyForOrdinaryChapters) {
   Chapter& saved = SavedChapter();
   const std::string path = saved.Path();
   const std::string first = ReadFile(path);
+  // The copy is the text encoded anew on opening (later, so its bytes
+  // differ), with the chapter key's marker.
+  env.clock.Advance(7);
   Chapter opened;
   ASSERT_TRUE(opened.Open(path, true));
-  EXPECT_EQ(ReadFile(folder.File("Planets.tko")), first);
+  const std::string copy = ReadFile(folder.File("Planets.tko"));
+  EXPECT_TRUE(copy != first);
+  const std::string_view marker = Keys().ChapterKeyMarker(kNewChapterKeyKind);
+  EXPECT_EQ(copy.substr(copy.size() - marker.size()), marker);
+  EXPECT_EQ(ReadChapterFile(ChapterScrambler(), folder.File("Planets.tko")).text, savedText);
 
   opened.cards.Head()->number = "9";
   ASSERT_TRUE(opened.Save());
   ASSERT_TRUE(opened.Open(path, true));
-  EXPECT_EQ(ReadFile(folder.File("Planets.tko")), first);
+  EXPECT_EQ(ReadFile(folder.File("Planets.tko")), copy);
 
   std::filesystem::rename(folder.File("Planets.tko"), folder.File("Planets.TKO"));
   ASSERT_TRUE(opened.Open(path, true));
@@ -314,9 +342,17 @@ TEST_F(ChapterTest, UndecodableFileAsksWhetherToKeepOrDelete) {
     env.ui.ExpectMessage("(decryption error)");
     env.ui.ExpectMessage("Do you wish to SAVE this this chapter", c.keep);
     if (c.keep == Answer::No) env.ui.ExpectMessage("Are you SURE you wish to DELETE permanently ?", c.sure);
+    const std::size_t before = env.ui.messages.size();
     Chapter damaged;
     EXPECT_FALSE(damaged.Open(path, true)) << c.name;
     EXPECT_TRUE(damaged.cards.Empty()) << c.name;
+    std::vector<std::string> captions = {"Problem", "Save or Delete", "Caution !"};
+    std::vector<Buttons> buttons = {Buttons::Ok, Buttons::YesNo, Buttons::YesNo};
+    const std::size_t asked = c.keep == Answer::No ? 3 : 2;
+    captions.resize(asked);
+    buttons.resize(asked);
+    EXPECT_EQ(std::vector<std::string>(env.ui.captions.begin() + before, env.ui.captions.end()), captions) << c.name;
+    EXPECT_EQ(std::vector<Buttons>(env.ui.buttonSets.begin() + before, env.ui.buttonSets.end()), buttons) << c.name;
     EXPECT_EQ(Exists(path), !c.deleted) << c.name;
     EXPECT_EQ(Exists(folder.File("Planets.tkf")), !c.deleted) << c.name;
     if (!c.deleted) {
@@ -366,8 +402,11 @@ TEST_F(ChapterTest, FailedSaveKeepsTheLastGoodFileAndOffersAnotherPlace) {
   env.ui.ExpectSaveFile(std::nullopt);
   env.ui.ExpectMessage("Would you like to try again", Answer::Yes);
   env.ui.ExpectSaveFile(elsewhere);
-  EXPECT_TRUE(saved.Save());
+  // Saved at the new place, but the save to the chapter's own path failed.
+  EXPECT_FALSE(saved.Save());
   SetFiles(previous);
+  EXPECT_EQ(env.ui.captions, (std::vector<std::string>{"Problem", "Problem", "Problem"}));
+  EXPECT_EQ(env.ui.buttonSets, (std::vector<Buttons>{Buttons::YesNo, Buttons::YesNo, Buttons::YesNo}));
   EXPECT_EQ(ReadFile(path), good);
   EXPECT_EQ(saved.Path(), elsewhere + ".tkb");
   EXPECT_FALSE(saved.modified);
@@ -506,6 +545,9 @@ TEST_F(ChapterTest, SetWeightingForAll) {
     env.ui.ExpectText("Please enter a new weighting for this entire chapter.", c.entry);
     if (c.problem) env.ui.ExpectMessage("Possible Values for Significance Weighting are 20,40,60 and 80.");
     saved.SetWeightingForAll();
+    if (c.problem) {
+      EXPECT_EQ(env.ui.captions.back(), "Problem");
+    }
     for (const Card& card : saved.cards) {
       EXPECT_EQ(static_cast<const ConnectElement*>(card.FindElement(2))->significance, c.weighting)
           << c.entry.value_or("(cancel)");

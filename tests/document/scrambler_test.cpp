@@ -191,10 +191,14 @@ TEST_F(ScramblerTest, PaddedPasswordTakesThePadString) {
 }
 
 TEST_F(ScramblerTest, StageFailuresShowTheirTextsAndFail) {
-  // Bloat: random data that would grow past 2,199,000 bytes.
+  // Bloat: random data that would grow past 2,199,000 bytes. The later
+  // stages still run on the unbloated data, each with its own message.
   Load(RandomBytes(Scrambler::kBufferSize));
   env.ui.ExpectMessage("unable to bloat this size buffer- error");
+  env.ui.ExpectMessage("table size unexpectedly too small !");
+  env.ui.ExpectMessage(" the size passed to the encryptor <1 or >SBUFFER");
   EXPECT_FALSE(scrambler.Encode("pw"));
+  EXPECT_EQ(env.ui.messages.size(), 3u);
 
   // Pack: a full buffer without runs has no room for the table count and padding;
   // the data stays unpacked.
@@ -246,6 +250,7 @@ TEST_F(ScramblerTest, UnbloatRefusesDataThatLacksTheInsertedByte) {
 TEST_F(ScramblerTest, AppendAndText) {
   EXPECT_TRUE(scrambler.AppendText("abcdef", 3));
   EXPECT_TRUE(scrambler.AppendText("xy", 4));
+  EXPECT_TRUE(scrambler.AppendText(std::string_view()));
   EXPECT_TRUE(scrambler.AppendNumber(0x01020304));
   EXPECT_TRUE(scrambler.AppendNumber(-2));
   EXPECT_EQ(scrambler.Text(), std::string("abcxy\0\0\x04\x03\x02\x01\xfe\xff\xff\xff", 15));
