@@ -99,7 +99,14 @@ class PosixFiles final : public Files {
  private:
   static bool WriteWithRollback(const std::string& path, int flags, std::uint64_t offset, bool atEnd,
                                 std::string_view data) {
-    int fd = ::open(path.c_str(), flags, 0666);
+    // Whether this write creates the file: a failed write then removes it
+    // again rather than leaving an empty file behind.
+    bool created = false;
+    int fd = ::open(path.c_str(), flags & ~O_CREAT);
+    if (fd < 0 && errno == ENOENT && (flags & O_CREAT)) {
+      fd = ::open(path.c_str(), flags | O_EXCL, 0666);
+      created = fd >= 0;
+    }
     if (fd < 0) return false;
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
@@ -113,6 +120,7 @@ class PosixFiles final : public Files {
       if (::ftruncate(fd, oldLength) != 0) { /* nothing more can be done */ }
     }
     ok = (::close(fd) == 0) && ok;
+    if (!ok && created) ::unlink(path.c_str());
     return ok;
   }
 };

@@ -26,11 +26,12 @@ class Files {
   virtual bool WriteAtomic(const std::string& path, std::string_view data) = 0;
 
   // Writes data at `offset` of an existing file (creating it when absent); on a
-  // failure the file is truncated back to its old length.
+  // failure the file is truncated back to its old length (removed when this
+  // write created it).
   virtual bool WriteAt(const std::string& path, std::uint64_t offset, std::string_view data) = 0;
 
   // Appends data to a file (creating it when absent); on a failure the file is
-  // truncated back to its old length.
+  // truncated back to its old length (removed when this write created it).
   virtual bool Append(const std::string& path, std::string_view data) = 0;
 
   // The size of a file, or no value when it does not exist.

@@ -1,0 +1,170 @@
+// lantern-tool keys, encode and decode: the scrambler from the command line.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+#include "console_ui.h"
+#include "document/key_material.h"
+#include "document/scrambler.h"
+#include "key_option.h"
+#include "tool_command.h"
+
+namespace lantern::tool {
+namespace {
+
+bool IsStandardStream(const std::string& name) { return name == "-"; }
+
+std::string Absolute(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.string();
+}
+
+// Reads standard input whole, at most `limit` bytes; no value when it holds more.
+std::optional<std::string> ReadStandardInput(std::size_t limit) {
+  std::string data;
+  char chunk[65536];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) {
+    data.append(chunk, got);
+    if (data.size() > limit) return std::nullopt;
+  }
+  return data;
+}
+
+// The password of --password-file (the file's text without one final line
+// break) or of --key NAME (a key of the key material).
+struct PasswordSource {
+  std::string file;
+  std::string keyName;
+};
+
+std::optional<std::string> ReadPassword(const PasswordSource& source, std::string& error) {
+  if (!source.keyName.empty()) {
+    const auto& names = KeyNames();
+    if (std::find(names.begin(), names.end(), source.keyName) == names.end()) {
+      error = "no key named '" + source.keyName + "' (see lantern-tool keys)";
+      return std::nullopt;
+    }
+    return std::string(Keys().Value(source.keyName));
+  }
+  std::optional<std::string> text;
+  if (IsStandardStream(source.file)) {
+    text = ReadStandardInput(4096);
+  } else {
+    // A stream, so that a pipe such as <(pass show lantern) serves as well as a file.
+    std::ifstream file(source.file, std::ios::binary);
+    std::string read(4097, '\0');
+    if (file && file.read(read.data(), static_cast<std::streamsize>(read.size())).gcount() <= 4096 && !file.bad()) {
+      read.resize(static_cast<std::size_t>(file.gcount()));
+      text = std::move(read);
+    }
+  }
+  if (!text) {
+    error = "cannot read the password file '" + source.file + "'";
+    return std::nullopt;
+  }
+  if (!text->empty() && text->back() == '\n') text->pop_back();
+  if (!text->empty() && text->back() == '\r') text->pop_back();
+  if (text->empty()) {
+    error = "the password is empty";
+    return std::nullopt;
+  }
+  return text;
+}
+
+int RunScramble(Arguments args, bool encode) {
+  UseConsoleUi();
+  std::string error;
+  if (!LoadKeysOption(args, error)) return Fail(error);
+
+  PasswordSource password;
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--password-file" || arg == "--key") {
+      if (i + 1 == args.size()) return Fail(arg + " needs a value");
+      if (!password.file.empty() || !password.keyName.empty()) {
+        return Fail("give one of --password-file and --key, once");
+      }
+      (arg == "--key" ? password.keyName : password.file) = args[++i];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return Fail("unknown option: " + arg);
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (password.file.empty() && password.keyName.empty()) return Fail("give --password-file FILE or --key NAME");
+  if (files.size() > 2) return Fail("too many arguments");
+  std::string in = files.size() > 0 ? files[0] : "-";
+  std::string out = files.size() > 1 ? files[1] : "-";
+  if (IsStandardStream(password.file) && IsStandardStream(in)) {
+    return Fail("standard input cannot give both the password and the data");
+  }
+
+  std::optional<std::string> key = ReadPassword(password, error);
+  if (!key) return Fail(error);
+
+  Scrambler scrambler;
+  if (IsStandardStream(in)) {
+    std::optional<std::string> data = ReadStandardInput(static_cast<std::size_t>(Scrambler::kMaxFileSize));
+    if (!data) return Fail("the input holds more than " + std::to_string(Scrambler::kMaxFileSize) + " bytes");
+    scrambler.AppendText(*data);
+  } else if (!scrambler.LoadFile(Absolute(in))) {
+    return Fail("cannot read '" + in + "'");
+  }
+
+  if (encode ? !scrambler.Encode(*key) : !scrambler.Decode(*key)) {
+    return Fail(encode ? "encoding failed" : "decoding failed: wrong password or damaged data");
+  }
+
+  if (IsStandardStream(out)) {
+    std::string_view data = scrambler.Text();
+    if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() || std::fflush(stdout) != 0) {
+      return Fail("cannot write to standard output");
+    }
+  } else if (scrambler.SaveFile(Absolute(out)) != Scrambler::kWritten) {
+    return Fail("cannot write '" + out + "'");
+  }
+  return 0;
+}
+
+const char* const kScrambleUsage =
+    " (--password-file FILE | --key NAME) [--keys FILE] [IN [OUT]]\n"
+    "\n"
+    "IN and OUT default to standard input and output; \"-\" also names them.\n"
+    "  --password-file FILE  the password is the text of FILE (\"-\": standard input),\n"
+    "                        without one final line break\n"
+    "  --key NAME            the password is the system's key NAME (see lantern-tool keys)\n"
+    "  --keys FILE           the key-material file to use in place of $LANTERN_KEYS or the\n"
+    "                        shipped one\n";
+
+ToolCommand keysCommand(
+    "keys", "lists the names of the system's keys",
+    "usage: lantern-tool keys [--keys FILE]\n\n"
+    "Lists the names of the system's keys, one a line; their values are never shown.\n"
+    "  --keys FILE  check and list the key-material file FILE\n",
+    [](const Arguments& arguments) {
+      Arguments args = arguments;
+      std::string error;
+      if (!LoadKeysOption(args, error)) return Fail(error);
+      if (!args.empty()) return Fail("unknown argument: " + args.front());
+      for (const auto& name : KeyNames()) std::cout << name << "\n";
+      return 0;
+    });
+
+ToolCommand encodeCommand("encode", "scrambles a file under a password or one of the system's keys",
+                          std::string("usage: lantern-tool encode") + kScrambleUsage +
+                              "\nScrambles IN as Lantern scrambles its protected files and writes it to OUT.\n",
+                          [](const Arguments& args) { return RunScramble(args, true); });
+
+ToolCommand decodeCommand("decode", "unscrambles a file under a password or one of the system's keys",
+                          std::string("usage: lantern-tool decode") + kScrambleUsage +
+                              "\nUnscrambles IN and writes the plain bytes to OUT; fails on a wrong password.\n",
+                          [](const Arguments& args) { return RunScramble(args, false); });
+
+}  // namespace
+}  // namespace lantern::tool
