@@ -1,0 +1,517 @@
+// Chapters: the file written by Save opens to the same cards byte for byte;
+// numbering; the questions and messages of opening plain, damaged, renamed,
+// old and shareable chapters; saves that fail or would be too big never lose
+// the last good file.
+#include "document/chapter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/element_kinds.h"
+#include "document/key_material.h"
+#include "document/scrambler.h"
+#include "platform/fake/faulty_files.h"
+#include "test_support.h"
+
+namespace lantern {
+namespace {
+
+using testing::TempFolder;
+using testing::TestEnvironment;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// A card with a question, an answer, a connect between them, and a circle
+// and a rectangle on the answer.
+std::unique_ptr<Card> MakeCard(const std::string& number, const std::string& question,
+                               const std::string& answer) {
+  auto card = std::make_unique<Card>();
+  card->number = number;
+  card->elements.Append(std::make_unique<TextElement>(0, 20, 30, question, "40"));
+  card->elements.Append(std::make_unique<TextElement>(1, 300, 200, answer));
+  card->elements.Append(std::make_unique<ConnectElement>(2, 0, 1, "#336699", "2"));
+  card->elements.Append(std::make_unique<CircleElement>(3, 1, 10, 10, "#FF0000", 2, 40, 30, "#FFFF00"));
+  auto rectangle = std::make_unique<PolylineElement>(4, 1, 0, 0, "#000000", "1");
+  rectangle->AddStep("50", "0");
+  rectangle->AddStep("0", "30");
+  rectangle->AddStep("-50", "0");
+  rectangle->AddStep("0", "-30");
+  card->elements.Append(std::move(rectangle));
+  return card;
+}
+
+std::vector<std::string> Records(const Chapter& chapter) {
+  std::vector<std::string> records;
+  for (const Card& card : chapter.cards) records.push_back(card.WriteRecord());
+  return records;
+}
+
+std::vector<std::string> Numbers(const Chapter& chapter) {
+  std::vector<std::string> numbers;
+  for (const Card& card : chapter.cards) numbers.push_back(card.number);
+  return numbers;
+}
+
+// The plain chapter text for a name and card records.
+std::string PlainText(const std::string& name, const std::string& cards, const std::string& style = "2") {
+  std::string header = "<TMFM>7</TMFM>\r\n<CHN>" + name + "</CHN>\r\n<ERF>f</ERF>";
+  if (!style.empty()) header += "<VersionStyle>" + style + "</VersionStyle>";
+  return header + cards;
+}
+
+std::string CardText(const std::string& number, const std::string& question) {
+  return MakeCard(number, question, "answer")->WriteRecord();
+}
+
+class ChapterTest : public ::testing::Test {
+ protected:
+  // A saved chapter of three cards at `path`.
+  Chapter& SavedChapter(const std::string& name = "Planets.tkb") {
+    chapter = std::make_unique<Chapter>(folder.File(name));
+    chapter->AddCard(MakeCard("1", "Which planet is nearest the Sun?", "Mercury"));
+    chapter->AddCard(MakeCard("2", "\tB>Largest\t/B> planet?", "Jupiter &amp; its moons"));
+    chapter->AddCard(MakeCard("5", "Red planet?", "Mars"));
+    chapter->cards.Last()->backgroundColour = "#FFEEDD";
+    chapter->cards.Last()->level = 2;
+    EXPECT_TRUE(chapter->Save(&savedText));
+    return *chapter;
+  }
+
+  TestEnvironment env;
+  TempFolder folder;
+  std::unique_ptr<Chapter> chapter;
+  std::string savedText;
+};
+
+TEST_F(ChapterTest, SavedChapterOpensToTheSameRecords) {
+  Chapter& saved = SavedChapter();
+  const std::string path = saved.Path();
+  const std::string bytes = ReadFile(path);
+  const std::string_view marker = Keys().ChapterKeyMarker(kNewChapterKeyKind);
+  ASSERT_GT(bytes.size(), marker.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - marker.size()), marker);
+  EXPECT_EQ(savedText.find("<TMFM>"), 0u);
+  EXPECT_EQ(bytes.find("Mercury"), std::string::npos);
+
+  Chapter opened;
+  ASSERT_TRUE(opened.Open(path, false));
+  EXPECT_EQ(Records(opened), Records(saved));
+  EXPECT_EQ(opened.Name(), "Planets");
+  EXPECT_EQ(opened.keyKind, kNewChapterKeyKind);
+  EXPECT_FALSE(opened.modified);
+  EXPECT_EQ(opened.lastSaved, env.clock.Now());
+  std::string again;
+  ASSERT_TRUE(opened.Save(&again));
+  EXPECT_EQ(again, savedText);
+  EXPECT_EQ(ReadChapterFile(ChapterScrambler(), path).text, savedText);
+}
+
+TEST_F(ChapterTest, HeaderBytes) {
+  Chapter planets(folder.File("Planets.TKB"));
+  planets.tmfmNumber = 42;
+  planets.erf = true;
+  EXPECT_EQ(planets.Header(), "<TMFM>42</TMFM>\r\n<CHN>Planets</CHN>\r\n<ERF>t</ERF><VersionStyle>2</VersionStyle>");
+  EXPECT_EQ(planets.Name(), "Planets");
+}
+
+TEST_F(ChapterTest, NewCardNumber) {
+  struct Case {
+    std::vector<std::string> numbers;
+    const char* smallestFree;
+    const char* next;
+  };
+  const std::vector<Case> cases = {
+      {{}, "1", "1"},
+      {{"1", "2", "4"}, "3", "5"},
+      {{"2", "3"}, "1", "4"},
+      {{"0", "1"}, "2", "2"},
+      {{"1", "2", "3"}, "4", "4"},
+  };
+  for (const Case& c : cases) {
+    Chapter numbered(folder.File("N.tkb"));
+    for (const auto& number : c.numbers) numbered.AddCard(MakeCard(number, "q", "a"));
+    EXPECT_EQ(numbered.NewCardNumber(false), c.smallestFree) << ::testing::PrintToString(c.numbers);
+    EXPECT_EQ(numbered.NewCardNumber(true), c.next) << ::testing::PrintToString(c.numbers);
+  }
+}
+
+TEST_F(ChapterTest, ParseRenumbersMissingInvalidAndRepeatedNumbers) {
+  struct Case {
+    std::vector<std::string> numbers;
+    std::vector<std::string> after;
+  };
+  const std::vector<Case> cases = {
+      {{"3", "", "7"}, {"3", "8", "7"}},
+      {{"5", "5", "2"}, {"5", "6", "2"}},
+      {{"abc", "0", "-1"}, {"1", "0", "2"}},
+      {{"4", "04", "x"}, {"4", "5", "6"}},
+      {{"1", "2"}, {"1", "2"}},
+  };
+  for (const Case& c : cases) {
+    std::string cards;
+    for (const auto& number : c.numbers) cards += CardText(number, "q");
+    Chapter parsed(folder.File("Numbers.tkb"));
+    ASSERT_TRUE(parsed.Parse(PlainText("Numbers", cards)));
+    EXPECT_EQ(Numbers(parsed), c.after) << ::testing::PrintToString(c.numbers);
+  }
+}
+
+TEST_F(ChapterTest, ParseReadsTheHeader) {
+  Chapter parsed(folder.File("H.tkb"));
+  ASSERT_TRUE(parsed.Parse(""));
+  EXPECT_EQ(parsed.tmfmNumber, 1000000000);
+  EXPECT_TRUE(parsed.cards.Empty());
+
+  ASSERT_TRUE(parsed.Parse("<TMFM>12</TMFM>\r\n<CHN>h</CHN>\r\n<ERF>t</ERF>" + CardText("1", "q")));
+  EXPECT_EQ(parsed.tmfmNumber, 12);
+  EXPECT_TRUE(parsed.erf);
+  EXPECT_EQ(parsed.versionStyle, 1);
+
+  env.ui.ExpectMessage("The chapter you are loading is from a newer version of QUILLSTONE");
+  ASSERT_TRUE(parsed.Parse(PlainText("H", CardText("1", "q"), "3")));
+  EXPECT_EQ(parsed.versionStyle, 3);
+  EXPECT_EQ(parsed.cards.Size(), 1u);
+}
+
+TEST_F(ChapterTest, DamagedTextsFailWithTheirMessage) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message;
+  };
+  const std::string good = CardText("1", "q") + CardText("2", "r");
+  const std::string third = CardText("3", "s");
+  const std::vector<Case> cases = {
+      {"renamed", PlainText("Moons", good), "has been\nRenamed"},
+      {"last card cut off", PlainText("Damaged", good + third.substr(0, third.size() / 2)), "error in CardXML"},
+      {"closing tag lost", PlainText("Damaged", CardText("1", "q").substr(0, 20) + good), "error in CardXML"},
+      {"element cut off",
+       PlainText("Damaged", good + "<CN>3\r\n\r\n\t<ON>0\r\n\t\t<#><T>cut</T>\r\n</CN>"), "error in object XML"},
+  };
+  for (const Case& c : cases) {
+    env.ui.ExpectMessage(c.message);
+    if (std::string(c.message) == "error in object XML") env.ui.ExpectMessage("error in CardXML");
+    Chapter parsed(folder.File("Damaged.tkb"));
+    EXPECT_FALSE(parsed.Parse(c.text)) << c.name;
+    EXPECT_TRUE(parsed.cards.Empty()) << c.name;
+  }
+  // A role word in the file name is not a renaming.
+  Chapter shared(folder.File("x_Share_Damaged.tkb"));
+  EXPECT_TRUE(shared.Parse(PlainText("Damaged", good)));
+}
+
+TEST_F(ChapterTest, FirstElementThatIsNotATextboxIsDropped) {
+  std::string card = "<CN>4\r\n" + ConnectElement(9, 0, 1).WriteRecord() + TextElement(0, 15, 26, "q").WriteRecord() +
+                     TextElement(1, 15, 99, "a").WriteRecord() + "\r\n</CN>";
+  env.ui.ExpectMessage("an object that is not text is the first on a card");
+  Chapter parsed(folder.File("F.tkb"));
+  ASSERT_TRUE(parsed.Parse(PlainText("F", card)));
+  EXPECT_EQ(parsed.cards.Head()->elements.Size(), 2u);
+}
+
+TEST_F(ChapterTest, SavingAChapterWithoutCardsRemovesItsFiles) {
+  Chapter& saved = SavedChapter();
+  const std::string path = saved.Path();
+  WriteFile(folder.File("Planets.tkf"), "store");
+  WriteFile(folder.File("Planets.TKO"), "copy");
+  saved.ReleaseCards();
+  ASSERT_TRUE(saved.Save());
+  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(Exists(folder.File("Planets.tkf")));
+  EXPECT_FALSE(Exists(folder.File("Planets.TKO")));
+}
+
+TEST_F(ChapterTest, PlainChapterOpensOnlyAfterConversion) {
+  const std::string path = folder.File("Plain.tkb");
+  const std::string plain = PlainText("Plain", CardText("1", "q") + CardText("2", "r"));
+  WriteFile(path, plain);
+
+  env.ui.ExpectMessage("Loading unencrypted data ... convert to encrypted ??", Answer::No);
+  Chapter refused;
+  EXPECT_FALSE(refused.Open(path, false));
+  EXPECT_EQ(ReadFile(path), plain);
+
+  env.ui.ExpectMessage("Loading unencrypted data ... convert to encrypted ??", Answer::Yes);
+  Chapter converted;
+  ASSERT_TRUE(converted.Open(path, true));
+  EXPECT_EQ(converted.cards.Size(), 2u);
+  const std::string bytes = ReadFile(path);
+  EXPECT_NE(bytes.substr(0, 6), "<TMFM>");
+  EXPECT_EQ(ReadFile(folder.File("Plain.tko")), bytes);
+
+  Chapter reopened;
+  ASSERT_TRUE(reopened.Open(path, false));
+  EXPECT_EQ(Records(reopened), Records(converted));
+}
+
+TEST_F(ChapterTest, OldStyleChapterIsResavedInTheNewStyle) {
+  const std::string path = folder.File("Old.tkb");
+  WriteFile(path, PlainText("Old", CardText("1", "q"), ""));
+  env.ui.ExpectMessage("convert to encrypted", Answer::Yes);
+  env.ui.ExpectMessage("Resaving Chapter in New Format");
+  Chapter old;
+  ASSERT_TRUE(old.Open(path, true));
+  EXPECT_FALSE(Exists(folder.File("Old.tko")));
+  EXPECT_NE(ReadChapterFile(ChapterScrambler(), path).text.find("<VersionStyle>2</VersionStyle>"),
+            std::string::npos);
+}
+
+TEST_F(ChapterTest, CopyIsMadeOnceAndOnlyForOrdinaryChapters) {
+  Chapter& saved = SavedChapter();
+  const std::string path = saved.Path();
+  const std::string first = ReadFile(path);
+  Chapter opened;
+  ASSERT_TRUE(opened.Open(path, true));
+  EXPECT_EQ(ReadFile(folder.File("Planets.tko")), first);
+
+  opened.cards.Head()->number = "9";
+  ASSERT_TRUE(opened.Save());
+  ASSERT_TRUE(opened.Open(path, true));
+  EXPECT_EQ(ReadFile(folder.File("Planets.tko")), first);
+
+  std::filesystem::rename(folder.File("Planets.tko"), folder.File("Planets.TKO"));
+  ASSERT_TRUE(opened.Open(path, true));
+  EXPECT_FALSE(Exists(folder.File("Planets.tko")));
+
+  SavedChapter("Structs_ChapterofStructs.tkb");
+  ASSERT_TRUE(opened.Open(folder.File("Structs_ChapterofStructs.tkb"), true));
+  EXPECT_FALSE(Exists(folder.File("Structs_ChapterofStructs.tko")));
+}
+
+TEST_F(ChapterTest, UndecodableFileAsksWhetherToKeepOrDelete) {
+  struct Case {
+    const char* name;
+    Answer keep;
+    Answer sure;  // only asked when keep is No
+    bool deleted;
+  };
+  const std::vector<Case> cases = {
+      {"keep", Answer::Yes, Answer::Ok, false},
+      {"delete, not sure", Answer::No, Answer::No, false},
+      {"delete", Answer::No, Answer::Yes, true},
+  };
+  for (const Case& c : cases) {
+    SavedChapter();
+    const std::string path = folder.File("Planets.tkb");
+    std::string bytes = ReadFile(path);
+    bytes[bytes.size() - 3] ^= 0x20;  // the marker names no key: the installation key cannot decode it
+    WriteFile(path, bytes);
+    WriteFile(folder.File("Planets.tkf"), "store");
+
+    env.ui.ExpectMessage("(decryption error)");
+    env.ui.ExpectMessage("Do you wish to SAVE this this chapter", c.keep);
+    if (c.keep == Answer::No) env.ui.ExpectMessage("Are you SURE you wish to DELETE permanently ?", c.sure);
+    Chapter damaged;
+    EXPECT_FALSE(damaged.Open(path, true)) << c.name;
+    EXPECT_TRUE(damaged.cards.Empty()) << c.name;
+    EXPECT_EQ(Exists(path), !c.deleted) << c.name;
+    EXPECT_EQ(Exists(folder.File("Planets.tkf")), !c.deleted) << c.name;
+    if (!c.deleted) {
+      EXPECT_EQ(ReadFile(path), bytes) << c.name;
+    }
+    EXPECT_FALSE(Exists(folder.File("Planets.tko"))) << c.name;
+  }
+}
+
+TEST_F(ChapterTest, TruncatedOrMissingFile) {
+  SavedChapter();
+  const std::string path = folder.File("Planets.tkb");
+  const std::string bytes = ReadFile(path);
+  const std::string_view marker = Keys().ChapterKeyMarker(kNewChapterKeyKind);
+  // Cut in the middle, marker kept: the right key, but the data is damaged.
+  WriteFile(path, bytes.substr(0, bytes.size() / 2) + std::string(marker));
+  env.ui.ExpectMessage("(decryption error)");
+  env.ui.ExpectMessage("Do you wish to SAVE", Answer::Yes);
+  Chapter cut;
+  EXPECT_FALSE(cut.Open(path, false));
+
+  env.ui.ExpectMessage("Unable to Load Chapter '" + folder.File("Missing.tkb") + "'");
+  Chapter missing;
+  EXPECT_FALSE(missing.Open(folder.File("Missing.tkb"), true));
+}
+
+TEST_F(ChapterTest, FailedSaveKeepsTheLastGoodFileAndOffersAnotherPlace) {
+  Chapter& saved = SavedChapter();
+  const std::string path = saved.Path();
+  const std::string good = ReadFile(path);
+  saved.AddCard(MakeCard("6", "Ringed planet?", "Saturn"));
+  saved.modified = true;
+  FaultyFiles faulty;
+  Files* previous = SetFiles(&faulty);
+
+  // No: nothing else happens.
+  faulty.FailOnWrite(1);
+  env.ui.ExpectMessage("Unable to Save Chapter", Answer::No);
+  EXPECT_FALSE(saved.Save());
+  EXPECT_EQ(ReadFile(path), good);
+  EXPECT_TRUE(saved.modified);
+
+  // Yes: a chooser; cancelled, then "try again" and a second place.
+  faulty.FailOnWrite(1);
+  const std::string elsewhere = folder.File("Elsewhere");
+  env.ui.ExpectMessage("Would you like to try saving to a different location?", Answer::Yes);
+  env.ui.ExpectSaveFile(std::nullopt);
+  env.ui.ExpectMessage("Would you like to try again", Answer::Yes);
+  env.ui.ExpectSaveFile(elsewhere);
+  EXPECT_TRUE(saved.Save());
+  SetFiles(previous);
+  EXPECT_EQ(ReadFile(path), good);
+  EXPECT_EQ(saved.Path(), elsewhere + ".tkb");
+  EXPECT_FALSE(saved.modified);
+
+  Chapter moved;
+  ASSERT_TRUE(moved.Open(elsewhere + ".tkb", false));
+  EXPECT_EQ(moved.cards.Size(), 4u);
+  EXPECT_EQ(moved.Name(), "Elsewhere");
+}
+
+// Letters that neither the packer nor anything else can shrink.
+std::string Noise(std::size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string text(size, 'a');
+  for (char& c : text) c = static_cast<char>('a' + generator() % 26);
+  return text;
+}
+
+TEST(ChapterSizeTest, LimitsCountTheMarker) {
+  struct Case {
+    std::int64_t encoded;
+    std::size_t marker;
+    ChapterSize size;
+  };
+  const std::vector<Case> cases = {
+      {1782000, 15, ChapterSize::Fine},         {1782001, 15, ChapterSize::Borderline},
+      {1979985, 15, ChapterSize::Borderline},   {1979986, 15, ChapterSize::TooBig},
+      {1980000, 0, ChapterSize::Borderline},    {1980001, 0, ChapterSize::TooBig},
+      {2190000, 15, ChapterSize::TooBig},       {0, 15, ChapterSize::Fine},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ChapterSizeOf(c.encoded, c.marker), c.size) << c.encoded << "+" << c.marker;
+}
+
+TEST_F(ChapterTest, SizeWarningAndRefusal) {
+  Chapter& saved = SavedChapter("Big.tkb");
+  const std::string path = saved.Path();
+  const std::string good = ReadFile(path);
+
+  // About 1.85 MB encoded: the warning, then saved, and it loads again.
+  saved.cards.Head()->elements.Append(std::make_unique<TextElement>(7, 15, 500, Noise(1640000, 1)));
+  env.ui.ExpectMessage("Note that Chapter size is now borderline too big");
+  ASSERT_TRUE(saved.Save());
+  const auto bigSize = std::filesystem::file_size(path);
+  EXPECT_GT(bigSize, 1782000u);
+  EXPECT_LE(bigSize, 1980000u);
+  Chapter reopened;
+  ASSERT_TRUE(reopened.Open(path, false));
+  EXPECT_EQ(Records(reopened), Records(saved));
+
+  // Beyond what a load accepts: refused, the file kept, no other place offered.
+  const std::string last = ReadFile(path);
+  saved.cards.Last()->elements.Append(std::make_unique<TextElement>(8, 15, 900, Noise(200000, 2)));
+  env.ui.ExpectMessage("The Chapter is too big to be saved");
+  EXPECT_FALSE(saved.Save());
+  EXPECT_EQ(ReadFile(path), last);
+  EXPECT_NE(last, good);
+}
+
+TEST_F(ChapterTest, ShareableCopyBecomesActive) {
+  SavedChapter("x_Share_Planets.tkb");
+  const std::string share = folder.File("x_Share_Planets.tkb");
+  const std::string active = folder.File("Planets.tkb");
+  const std::string shareBytes = ReadFile(share);
+
+  env.ui.ExpectMessage("from Shareable to Active", Answer::No);
+  Chapter declined;
+  EXPECT_FALSE(declined.Open(share, true));
+  EXPECT_TRUE(declined.cards.Empty());
+  EXPECT_FALSE(Exists(active));
+
+  env.ui.ExpectMessage("from Shareable to Active", Answer::Yes);
+  Chapter converted;
+  ASSERT_TRUE(converted.Open(share, true));
+  EXPECT_EQ(converted.Path(), active);
+  EXPECT_EQ(ReadFile(share), shareBytes);
+  EXPECT_FALSE(Exists(folder.File("x_Share_Planets.tko")));
+  Chapter opened;
+  ASSERT_TRUE(opened.Open(active, false));
+  EXPECT_EQ(opened.cards.Size(), 3u);
+  EXPECT_NE(ReadChapterFile(ChapterScrambler(), active).text.find("<CHN>Planets</CHN>"), std::string::npos);
+}
+
+TEST_F(ChapterTest, ShareableCopyNeverSilentlyReplacesAnActiveChapter) {
+  SavedChapter("x_Share_Planets.tkb");
+  const std::string share = folder.File("x_Share_Planets.tkb");
+  const std::string active = folder.File("Planets.tkb");
+  WriteFile(active, "the active chapter");
+  WriteFile(folder.File("Planets.tkf"), "the active store");
+
+  env.ui.ExpectMessage("from Shareable to Active", Answer::Yes);
+  env.ui.ExpectMessage("already exists", Answer::No);
+  Chapter kept;
+  EXPECT_FALSE(kept.Open(share, false));
+  EXPECT_EQ(ReadFile(active), "the active chapter");
+  EXPECT_EQ(ReadFile(folder.File("Planets.tkf")), "the active store");
+  EXPECT_TRUE(Exists(share));
+
+  // Yes: the store conversion is asked to replace the store.
+  std::vector<std::string> calls;
+  StoreConversion previous = SetStoreConversion([&calls](const std::string& from, const std::string& to) {
+    calls.push_back(from + ">" + to);
+    return true;
+  });
+  env.ui.ExpectMessage("from Shareable to Active", Answer::Yes);
+  env.ui.ExpectMessage("already exists", Answer::Yes);
+  Chapter replaced;
+  EXPECT_TRUE(replaced.Open(share, false));
+  SetStoreConversion(previous);
+  EXPECT_EQ(calls, std::vector<std::string>{share + ">" + active});
+  EXPECT_NE(ReadFile(active), "the active chapter");
+}
+
+TEST_F(ChapterTest, ShareableCopyWithAStoreNeedsTheStoreConversion) {
+  SavedChapter("x_Share_Planets.tkb");
+  WriteFile(folder.File("x_Share_Planets.tkf"), "store");
+  env.ui.ExpectMessage("from Shareable to Active", Answer::Yes);
+  env.ui.ExpectMessage("Failed Conversion... unable to access");
+  Chapter failed;
+  EXPECT_FALSE(failed.Open(folder.File("x_Share_Planets.tkb"), false));
+  EXPECT_TRUE(failed.cards.Empty());
+  EXPECT_EQ(failed.Path(), folder.File("x_Share_Planets.tkb"));
+}
+
+TEST_F(ChapterTest, SetWeightingForAll) {
+  struct Case {
+    std::optional<std::string> entry;
+    bool problem;
+    int weighting;
+  };
+  const std::vector<Case> cases = {
+      {"60", false, 60}, {"20", false, 20}, {"80", false, 80}, {"50", true, 40},  {"100", true, 40},
+      {"0", true, 40},   {"abc", true, 40}, {"", false, 40},   {std::nullopt, false, 40},
+  };
+  for (const Case& c : cases) {
+    Chapter& saved = SavedChapter();
+    env.ui.ExpectText("Please enter a new weighting for this entire chapter.", c.entry);
+    if (c.problem) env.ui.ExpectMessage("Possible Values for Significance Weighting are 20,40,60 and 80.");
+    saved.SetWeightingForAll();
+    for (const Card& card : saved.cards) {
+      EXPECT_EQ(static_cast<const ConnectElement*>(card.FindElement(2))->significance, c.weighting)
+          << c.entry.value_or("(cancel)");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lantern
