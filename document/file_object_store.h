@@ -164,6 +164,14 @@ class FileObjectStore {
   Scrambler& Buffer() { return *buffer_; }
 
  private:
+  // Adds bytes already in stored form.
+  std::optional<std::uint32_t> AddStored(const std::string& chapterPath, std::int32_t number,
+                                         std::string_view extension, const std::string& stored);
+  // Removes the records `victims` (positions in walk.records) in one rewrite,
+  // or removes the store when none is left.
+  bool RemoveAndWrite(const std::string& chapterPath, const StoreIndex& index, const StoreWalk& walk,
+                      const std::vector<std::size_t>& victims);
+
   std::unique_ptr<Scrambler> buffer_;
 };
 
