@@ -24,6 +24,9 @@ namespace {
 
 constexpr std::string_view kStoreEnding = ".tkf";
 constexpr std::int64_t kFirstDataStart = 1004;
+// The first read of a store takes this much, so that the index of a store of
+// some 800 objects comes in one read.
+constexpr std::uint64_t kFirstRead = 65536;
 // An index of this length or more is not believed (the scrambler's buffer
 // could never have held it).
 constexpr std::int64_t kMaxIndexLength = 2200000;
@@ -300,8 +303,8 @@ StoreIndex FileObjectStore::ReadIndex(const std::string& chapterPath) {
   };
   if (*size > kMaxStoreFile) return damaged();
   index.fileLength = static_cast<std::int64_t>(*size);
-  // The first block holds N and, for most stores, the whole index.
-  const std::optional<std::string> head = TheFiles().ReadAt(storePath, 0, kFirstDataStart);
+  // The first read holds N and, for most stores, the whole index.
+  const std::optional<std::string> head = TheFiles().ReadAt(storePath, 0, kFirstRead);
   if (!head || head->size() < 4) return damaged();
   index.indexLength = GetNumber(*head);
   if (index.indexLength < 8 || index.indexLength >= kMaxIndexLength ||
