@@ -6,8 +6,8 @@
 // its x and y are an offset from the owner's position.
 //
 // Each kind overrides only the operations it gives a meaning; the page
-// fragments (RenderHtml, RenderOverview, RenderAlternative) are the element
-// fragment code's.
+// fragments (RenderHtml, RenderOverview, RenderAlternative) are written by
+// element_fragments.cpp (see element_fragments.h).
 #pragma once
 
 #include <cstdint>
@@ -39,6 +39,9 @@ class TextElement final : public CardElement {
   std::string WriteRecord() const override;
   PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
   bool ReadSpecifics(std::string_view record, bool legacy) override;
+  bool RenderOverview(const ElementList& card, double scale, std::string& page) const override;
+  bool RenderHtml(const ElementList& card, PageMode mode, std::string& page) override;
+  bool RenderAlternative(const ElementList& card, std::string& page) const override;
 
   // The height used for layout: `height` when positive, else estimated from
   // the text (12 points a line of width / 7 characters, doubled for an oval).
@@ -74,6 +77,9 @@ class ConnectElement final : public CardElement {
   bool EditProperties() override;
   PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
   bool ReadSpecifics(std::string_view record, bool legacy) override;
+  bool RenderOverview(const ElementList& card, double scale, std::string& page) const override;
+  bool RenderHtml(const ElementList& card, PageMode mode, std::string& page) override;
+  bool RenderAlternative(const ElementList& card, std::string& page) const override;
 
   std::string lineWidth = "1";
   std::int32_t curveDx = 0;  // displacements in points
@@ -104,6 +110,7 @@ class ImageElement final : public CardElement {
   bool EditProperties() override;
   PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
   bool ReadSpecifics(std::string_view record, bool legacy) override;
+  bool RenderHtml(const ElementList& card, PageMode mode, std::string& page) override;
 
   // Moves edges of the picture to a page point ("resizedata").
   bool Resize(const ElementList& card, std::string_view resizeData);
@@ -135,6 +142,7 @@ class PolylineElement final : public CardElement {
   bool EditProperties() override;
   PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
   bool ReadSpecifics(std::string_view record, bool legacy) override;
+  bool RenderHtml(const ElementList& card, PageMode mode, std::string& page) override;
 
   // Appends a step (a child point): the next point is the previous one moved
   // by (stepX, stepY). Empty texts are kept as "0" so that every point keeps
@@ -168,6 +176,7 @@ class LabelElement final : public CardElement {
   std::string WriteRecord() const override;
   PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
   bool ReadSpecifics(std::string_view record, bool legacy) override;
+  bool RenderHtml(const ElementList& card, PageMode mode, std::string& page) override;
 
   std::string text;
   std::int32_t size = 0;
@@ -193,6 +202,7 @@ class CircleElement final : public CardElement {
   bool EditProperties() override;
   PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
   bool ReadSpecifics(std::string_view record, bool legacy) override;
+  bool RenderHtml(const ElementList& card, PageMode mode, std::string& page) override;
 
   std::string fillColour;
   std::int32_t penWidth = 1;  // never below 1
@@ -216,6 +226,7 @@ class LinkElement final : public CardElement {
   std::string WriteRecord() const override;
   PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
   bool ReadSpecifics(std::string_view record, bool legacy) override;
+  bool RenderHtml(const ElementList& card, PageMode mode, std::string& page) override;
 
   std::string targetChapter;  // file name without folder and extension
   std::int32_t targetCard = -1;
@@ -236,6 +247,7 @@ class PextElement final : public CardElement {
   std::string WriteRecord() const override;
   PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
   bool ReadSpecifics(std::string_view record, bool legacy) override;
+  bool RenderHtml(const ElementList& card, PageMode mode, std::string& page) override;
 
   std::string extension;
   std::string primaryChapter;

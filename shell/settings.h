@@ -73,6 +73,8 @@ struct Settings {
   std::string DateFirstOpenedOxlo;
   std::string NumberofTimesOxloOpened;
   std::string tLastRemindedToBackup;
+
+  bool operator==(const Settings&) const = default;
 };
 
 // The settings held in a plain (unscrambled) text; missing keys take their

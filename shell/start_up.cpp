@@ -41,6 +41,15 @@ std::string Absolute(const std::string& path, const std::string& currentFolder) 
   return (fs::path(currentFolder) / path).string();
 }
 
+// A tail: one blank, then the text.
+std::string AfterBlank(std::string_view text) {
+  std::string tail;
+  tail.reserve(text.size() + 1);
+  tail += ' ';
+  tail += text;
+  return tail;
+}
+
 bool IsWebAddress(std::string_view text) {
   std::string lower = Lower(text.substr(0, 8));
   return lower.rfind("http:/", 0) == 0 || lower.rfind("https:/", 0) == 0;
@@ -120,6 +129,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         if (browser->empty()) line.error = "The option --browser needs a command.";
         line.browser = *browser;
       }
+    } else if (name == "--keys") {
+      if (auto keys = takeValue()) {
+        if (keys->empty()) line.error = "The option --keys needs a file.";
+        line.keys = *keys;
+      }
     } else if (name == "--port") {
       if (auto port = takeValue()) {
         int number = 0;
@@ -133,7 +147,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.error = "Unknown option '" + argument + "'.";
     }
   }
-  for (const auto& word : words) line.commandTail += " " + word;
+  for (const auto& word : words) {
+    line.commandTail += ' ';
+    line.commandTail += word;
+  }
   return line;
 }
 
@@ -154,6 +171,7 @@ std::string CommandLineHelp() {
          "Options:\n"
          "  --home DIR         the Lantern home (default $LANTERN_HOME, else\n"
          "                     $XDG_DATA_HOME/lantern, else ~/.local/share/lantern)\n"
+         "  --keys FILE        the key material (default $LANTERN_KEYS, else the installed one)\n"
          "  --port N           the port of the user interface on 127.0.0.1\n"
          "  --browser COMMAND  the browser that shows the user interface\n"
          "  --no-browser       only print the address of the user interface\n"
@@ -201,6 +219,8 @@ HomeSetUp SetUpHome(const std::string& programFolder, const std::string& resourc
   fs::remove(probe, error);
 
   result.firstStart = !fs::exists(home / "mcf.ini", error);
+  // The default user's progress folder: a user can be chosen only when it exists.
+  if (result.firstStart) fs::create_directories(home / "users" / "_Anonymous_User", error);
   if (result.firstStart && !resourceFolder.empty()) {
     fs::path resources(resourceFolder);
     fs::path help = resources / "help files";
@@ -272,12 +292,14 @@ StartDecision DecideStartState(std::string commandTail, const std::string& progr
     if (chapter) {
       decision.startState = StartState::StudyProgram;
       // The chapter is opened later, possibly from another folder: keep it absolute.
-      tail = " " + Absolute(std::string(Trim(tail)), currentFolder);
+      tail = AfterBlank(Absolute(std::string(Trim(tail)), currentFolder));
     }
   }
 
   if (!tail.empty() && decision.startState == StartState::Undecided) {
-    if (Lower(tail).rfind(" help files", 0) == 0) tail = " " + programFolder + tail.substr(1);
+    // The help folder is written in any case on the command line; on Linux its
+    // name is matched exactly, so the folder's own spelling is put in.
+    if (Lower(tail).rfind(" help files", 0) == 0) tail = AfterBlank(programFolder + "help files" + tail.substr(11));
     std::string page(Trim(tail));
     std::error_code error;
     bool exists = fs::is_regular_file(page, error);
@@ -298,11 +320,11 @@ StartDecision DecideStartState(std::string commandTail, const std::string& progr
                       "'.\n\nIt starts with a chapter (.tkb, .tke or .tkf), a help page or web address, or one of "
                       "the words Thinket, Tessar, TextPage, PicturePage, Install and Uninstall.\n"
                       "'lantern --help' lists its options.",
-                  "Lantern", Buttons::Ok, Icon::Information);
+                  "", Buttons::Ok, Icon::Information);
       decision.endProgram = true;
       return decision;
     }
-    if (isPage) tail = " " + Absolute(page, currentFolder);
+    if (isPage) tail = AfterBlank(Absolute(page, currentFolder));
     decision.startState = StartState::HelpBrowser;
   }
 
@@ -316,6 +338,10 @@ void ApplyLastInstanceFunction(StartDecision& decision, int lastInstanceFunction
 
 bool StartProgram(const StartValues& start, std::string_view commandTail) {
   std::vector<std::string> arguments = {"--home", start.programFolder};
+  if (!start.keyFile.empty()) {
+    arguments.push_back("--keys");
+    arguments.push_back(start.keyFile);
+  }
   std::string_view word = commandTail;
   if (!word.empty() && word.front() == ' ') word.remove_prefix(1);
   if (!word.empty()) {

@@ -36,6 +36,7 @@ std::string_view StartStateName(StartState state);
 struct StartValues {
   std::string programFile;    // the lantern program that further copies are started from
   std::string programFolder;  // the home, ending with "/"
+  std::string keyFile;        // the key material given with --keys (passed on to further copies)
   std::string commandTail;    // with its leading blank; empty for a start without words
   StartState startState = StartState::Undecided;
   bool uninstallRequested = false;
@@ -48,6 +49,7 @@ struct CommandLine {
   int port = 0;            // --port N (0: any free port)
   bool noBrowser = false;  // --no-browser: only print the address
   std::string browser;     // --browser COMMAND
+  std::string keys;        // --keys FILE: the key material in place of $LANTERN_KEYS or the shipped one
   bool help = false;
   bool version = false;
   std::string commandTail;

@@ -20,6 +20,8 @@ struct UserRecord {
   std::string Password;
   std::string WorkingDirectory;
   std::string StudyProgressSupraDirectory;  // holds the user's progress folder; ends with "/"
+
+  bool operator==(const UserRecord&) const = default;
 };
 
 struct UserList {

@@ -1,15 +1,250 @@
 // lantern: the main program in every role (study program, patient record,
-// help browser, page viewer). Start-up decides the role from the command line.
-#include <cstdio>
-#include <cstring>
+// help browser, page viewer). Start-up sets up the home, reads the settings and
+// decides the role from the command line; the copy then answers the messages
+// of other copies on its user-interface thread until it is told to end.
+#include <signal.h>
+#include <unistd.h>
 
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("lantern %s\n", LANTERN_VERSION);
-      return 0;
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console_ui.h"
+#include "document/key_material.h"
+#include "document/time_stamp.h"
+#include "platform/posix/event_loop.h"
+#include "platform/posix/instance_bus.h"
+#include "platform/resources.h"
+#include "platform/ui.h"
+#include "shell/other_copies.h"
+#include "shell/settings.h"
+#include "shell/start_up.h"
+#include "shell/start_up_timer.h"
+#include "shell/user_list.h"
+
+namespace lantern {
+namespace {
+
+constexpr int kEnded = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string Absolute(const std::string& path, const std::string& currentFolder) {
+  return !path.empty() && path.front() == '/' ? path : currentFolder + path;
+}
+
+std::string CurrentFolder() {
+  std::error_code error;
+  std::string folder = std::filesystem::current_path(error).string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string ProgramFile(const char* argv0) {
+  std::error_code error;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string(argv0) : self.string();
+}
+
+// SIGINT, SIGTERM and SIGHUP are taken by one thread that ends the event
+// loop; every other thread (the bus's too) starts with them blocked.
+sigset_t EndingSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  return signals;
+}
+
+void WatchEndingSignals(EventLoop& loop) {
+  std::thread([&loop] {
+    sigset_t signals = EndingSignals();
+    int signal = 0;
+    while (sigwait(&signals, &signal) != 0) {
+    }
+    loop.Quit();
+  }).detach();
+}
+
+std::string Join(const std::vector<std::string>& items) {
+  std::string joined;
+  for (const auto& item : items) joined += (joined.empty() ? "" : ", ") + item;
+  return joined;
+}
+
+// Stands in when the bus cannot be opened: this copy then neither hears nor reaches others.
+class NoInstanceBus final : public InstanceBus {
+ public:
+  bool Broadcast(std::string_view) override { return false; }
+  int OwnProcess() const override { return static_cast<int>(::getpid()); }
+};
+
+// The settings at start: the first ones on first start; otherwise the file,
+// and when it cannot be read the program ends without touching it.
+bool ReadStartSettings(const StartValues& start, bool firstStart, Settings& settings, UserList& users) {
+  if (firstStart) {
+    settings = ReadSettingsText("", start.programFolder);
+    users.users.push_back({"_Anonymous_User", "", "", start.programFolder + "users/"});
+    if (!SaveSettings(settings, start.programFolder, &users)) {
+      ShowMessage("Unable to write the first settings (" + SettingsPath(start.programFolder) + ").", "Problem");
+      return false;
+    }
+    std::printf("lantern: wrote the first settings and user list in %s\n", start.programFolder.c_str());
+    return true;
+  }
+  if (!LoadSettings(settings, start.programFolder)) {
+    std::string path = SettingsPath(start.programFolder);
+    if (ShowMessage("The settings file " + path +
+                        " cannot be read: it is damaged, or it was written with other keys.\n\nDo you wish to set "
+                        "up Lantern from scratch?",
+                        "Settings", Buttons::YesNo, Icon::Question) == Answer::Yes) {
+      ShowMessage("To set up from scratch, move these files out of the home, then start Lantern again:\n" + path +
+                  "\n" + start.programFolder + "ckpw.ini (if present)\n\nNothing has been deleted.",
+                  "Settings");
+    }
+    return false;
+  }
+  if (!LoadUsers(users, settings.UserListDir)) {
+    std::fprintf(stderr, "lantern: the user list %s cannot be read; only the default user is known\n",
+                 UserListPath(settings.UserListDir).c_str());
+  }
+  return true;
+}
+
+int Run(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  sigset_t signals = EndingSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "lantern: %s\nTry 'lantern --help'.\n", line.error.c_str());
+    return kUsage;
+  }
+  if (line.help) {
+    std::fputs(CommandLineHelp().c_str(), stdout);
+    return kEnded;
+  }
+  if (line.version) {
+    std::printf("lantern %s\n", LANTERN_VERSION);
+    return kEnded;
+  }
+
+  ConsoleUi console;
+  SetUi(&console);
+
+  StartValues start;
+  start.programFile = ProgramFile(argv[0]);
+  const std::string currentFolder = CurrentFolder();
+  start.programFolder = ChooseProgramFolder(
+      {line.home, Environment("LANTERN_HOME"), Environment("XDG_DATA_HOME"), Environment("HOME"), currentFolder});
+  if (start.programFolder.empty()) {
+    ShowMessage("Unable to work out the Lantern home: give --home, or set LANTERN_HOME or HOME.");
+    return kFailed;
+  }
+
+  std::string keyError;
+  start.keyFile = line.keys.empty() ? "" : Absolute(line.keys, currentFolder);
+  if (!UseKeyMaterialFile(start.keyFile.empty() ? DefaultKeyMaterialPath() : start.keyFile, keyError)) {
+    ShowMessage("Unable to read the key material: " + keyError);
+    return kFailed;
+  }
+
+  HomeSetUp home = SetUpHome(start.programFolder, ResourceFolder());
+  if (!home.ok) {
+    ShowMessage("Unable to set up the Lantern home: " + home.error);
+    return kFailed;
+  }
+  if (home.firstStart) {
+    std::printf("lantern: first start: set up the home %s (copied %s)\n", start.programFolder.c_str(),
+                home.copied.empty() ? "nothing: no installed resources found" : Join(home.copied).c_str());
+  }
+
+  StartDecision decision = DecideStartState(line.commandTail, start.programFolder, currentFolder);
+  if (decision.endProgram) return kFailed;
+
+  Settings settings;
+  UserList users;
+  const bool needsSettings = decision.startState != StartState::HelpBrowser &&
+                             decision.startState != StartState::Install &&
+                             decision.startState != StartState::Uninstall;
+  if (needsSettings || home.firstStart) {
+    if (!ReadStartSettings(start, home.firstStart, settings, users)) return kFailed;
+  }
+  ApplyLastInstanceFunction(decision, settings.LastInstanceFunction);
+  start.commandTail = decision.commandTail;
+  start.startState = decision.startState;
+  start.uninstallRequested = decision.uninstallRequested;
+
+  // The main view's start: the time of this start goes into the settings,
+  // which are written now except for a help page.
+  if (needsSettings) {
+    settings.DateLastOpenedOxlo = TimeStamp::Now();
+    if (start.startState != StartState::HelpBrowser && !SaveSettings(settings, start.programFolder)) {
+      ShowMessage("Unable to save the settings (" + SettingsPath(start.programFolder) + ").", "Problem");
     }
   }
-  std::printf("lantern %s: the study window is not built yet; nothing to show.\n", LANTERN_VERSION);
-  return 0;
+
+  PosixEventLoop loop;
+  WatchEndingSignals(loop);
+
+  OtherCopies* answerer = nullptr;
+  std::string busError;
+  std::unique_ptr<PosixInstanceBus> bus = PosixInstanceBus::Open(
+      RuntimeFolder(start.programFolder),
+      [&loop, &answerer](const InstanceMessage& message) {
+        loop.Post([&answerer, message] {
+          if (answerer) answerer->OnMessage(message);
+        });
+      },
+      &busError);
+  NoInstanceBus noBus;
+  if (!bus) std::fprintf(stderr, "lantern: other copies cannot reach this one: %s\n", busError.c_str());
+  InstanceBus& messages = bus ? static_cast<InstanceBus&>(*bus) : noBus;
+  OtherCopies copies(start, messages, loop);
+  answerer = &copies;
+
+  if (start.startState == StartState::Install || start.startState == StartState::Uninstall) {
+    if (!copies.CheckOtherCopies(3)) return kFailed;
+    if (start.startState == StartState::Install) {
+      std::printf("lantern: install: no other copies running; the home %s is set up\n", start.programFolder.c_str());
+    } else {
+      std::printf("lantern: uninstall: no other copies running; remove the program with the package manager; "
+                  "the home %s with your chapters and progress is kept\n",
+                  start.programFolder.c_str());
+    }
+    return kEnded;
+  }
+  if (start.startState == StartState::SuiteStart) messages.Broadcast(kLookingForRelaywickMessage);
+
+  StartUpTimer timer(start, loop);
+  timer.onClose = [&loop] { loop.Quit(); };
+  copies.onFinishShowing = [&timer] { timer.FinishShowing(); };
+  timer.Start(false);
+
+  std::string what = start.commandTail.empty() ? "" : " with '" + start.commandTail.substr(1) + "'";
+  std::printf("lantern: %s (start state %d)%s, home %s%s; its window is not built yet, so this copy only answers "
+              "other copies until it is ended (Ctrl+C)\n",
+              std::string(StartStateName(start.startState)).c_str(), static_cast<int>(start.startState),
+              what.c_str(), start.programFolder.c_str(),
+              start.uninstallRequested ? ", uninstall requested" : "");
+
+  loop.Run();
+  return kEnded;
 }
+
+}  // namespace
+}  // namespace lantern
+
+int main(int argc, char** argv) { return lantern::Run(argc, argv); }

@@ -620,19 +620,26 @@ TEST_F(CardElementTest, EditPropertiesOpensTheKindsDialog) {
   EXPECT_EQ(dialogs.pictures, (std::vector<std::int32_t>{4}));
 }
 
-TEST_F(CardElementTest, FragmentsAreNotDrawnByTheBase) {
+TEST_F(CardElementTest, ConnectAndLabelUpdatesNeedTheirTextboxes) {
   ElementList card;
   card.Append(std::make_unique<TextElement>(0, 0, 0, "a"));
   card.Append(std::make_unique<TextElement>(1, 0, 0, "b"));
   ConnectElement connect(2, 0, 1);
   LabelElement label(3, 0, 0, 0, "x", 1, 0, "#000000");
   std::string out;
-  // A connect's and a label's update carry their redrawn fragment; without
-  // one they report that nothing was appended.
+  // A connect's and a label's update carry their redrawn fragment.
+  EXPECT_TRUE(connect.AppendPositionUpdate(card, out));
+  EXPECT_TRUE(label.AppendPositionUpdate(card, out));
+  EXPECT_EQ(out.rfind("<InnerHTML><v:curve id=\"connect1_2\"", 0), 0u);
+  EXPECT_NE(out.find("</v:curve>\r\n</InnerHTML><OuterHTML>\r\n<v:line id=\"label3\""), std::string::npos);
+  // Without their textboxes they append nothing.
+  out.clear();
+  connect.to = 7;
+  label.owner = 7;
   EXPECT_FALSE(connect.AppendPositionUpdate(card, out));
   EXPECT_FALSE(label.AppendPositionUpdate(card, out));
   EXPECT_FALSE(connect.RenderAlternative(card, out));
-  EXPECT_TRUE(connect.RenderOverview(card, 1.0, out));
+  EXPECT_FALSE(connect.RenderOverview(card, 1.0, out));
   EXPECT_EQ(out, "");
 }
 

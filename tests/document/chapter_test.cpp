@@ -513,5 +513,20 @@ TEST_F(ChapterTest, SetWeightingForAll) {
   }
 }
 
+// The example chapter's source text is exactly what a save writes, so the
+// packed chapter and a saved one are the same text.
+TEST_F(ChapterTest, ExampleChapterTextIsASavedText) {
+  const std::string source = ReadFile(LANTERN_SOURCE_DIR "/resources/example/Example_Chapter.txt");
+  ASSERT_FALSE(source.empty());
+  Chapter example(folder.File("Example_Chapter.tkb"));
+  ASSERT_TRUE(example.Parse(source));
+  EXPECT_EQ(example.cards.Size(), 6u);
+  EXPECT_TRUE(example.renumbered.empty());
+  std::string saved;
+  ASSERT_TRUE(example.Save(&saved));
+  EXPECT_EQ(saved, source);
+  for (Card& card : example.cards) EXPECT_EQ(card.Validate(), 0u) << card.number;
+}
+
 }  // namespace
 }  // namespace lantern

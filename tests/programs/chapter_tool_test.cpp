@@ -1,0 +1,90 @@
+// lantern-tool chapter: the built program on the example chapter of the build
+// and on damaged chapters.
+#include <cstdlib>
+#include <fstream>
+#include <sys/wait.h>
+
+#include "test_support.h"
+
+#ifdef LANTERN_TOOL
+
+namespace lantern {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+const std::string kExampleText = LANTERN_SOURCE_DIR "/resources/example/Example_Chapter.txt";
+const std::string kExampleChapter = LANTERN_BINARY_DIR "/resources/example/Example_Chapter.tkb";
+
+class ChapterToolTest : public ::testing::Test {
+ protected:
+  testing::TempFolder folder;
+  std::string out;
+  std::string err;
+
+  int Run(const std::string& arguments) {
+    std::string command = "cd '" + folder.path().string() + "' && '" LANTERN_TOOL "' chapter " + arguments +
+                          " >tool.out 2>tool.err";
+    int status = std::system(command.c_str());
+    out = ReadFile(folder.File("tool.out"));
+    err = ReadFile(folder.File("tool.err"));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(ChapterToolTest, ExampleChapterChecksAndUnpacksToItsText) {
+  ASSERT_EQ(Run("check '" + kExampleChapter + "'"), 0) << out << err;
+  EXPECT_NE(out.find("6 cards"), std::string::npos) << out;
+  EXPECT_NE(out.find("1\tThe Solar System What orbits the Sun?\t5 elements\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("no problems"), std::string::npos) << out;
+
+  ASSERT_EQ(Run("dump '" + kExampleChapter + "'"), 0) << err;
+  EXPECT_EQ(out, ReadFile(kExampleText));
+  ASSERT_EQ(Run("unpack '" + kExampleChapter + "' plain.txt"), 0) << err;
+  EXPECT_EQ(ReadFile(folder.File("plain.txt")), ReadFile(kExampleText));
+}
+
+TEST_F(ChapterToolTest, PackRefusesATextThatWouldNotOpen) {
+  WriteFile(folder.File("plain.txt"), ReadFile(kExampleText));
+  EXPECT_EQ(Run("pack plain.txt Renamed.tkb"), 1);
+  EXPECT_NE(err.find("Renamed"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(folder.File("Renamed.tkb")));
+
+  ASSERT_EQ(Run("pack --kind 3 plain.txt Example_Chapter.TKB"), 0) << err;
+  ASSERT_EQ(Run("check Example_Chapter.TKB"), 0) << out << err;
+  EXPECT_NE(out.find("chapter key 3"), std::string::npos) << out;
+
+  EXPECT_EQ(Run("pack not-there.txt Example_Chapter.tkb"), 1);
+  EXPECT_EQ(Run("pack --kind 6 plain.txt Example_Chapter.tkb"), 1);
+}
+
+TEST_F(ChapterToolTest, CheckListsEveryProblem) {
+  const std::string textbox = "\r\n\t<ON>0\r\n\t\t<#><T>q</T><FW>t</FW>\r\n\t</ON>";
+  const std::string detached = "\r\n\t<ON>1<OT>circle</OT><OLx>1</OLx><OLy>1</OLy>\r\n\t\t<#><PW>1</PW><PR>7</PR>\r\n\t</ON>";
+  WriteFile(folder.File("Bad.tkb"), "<TMFM>1</TMFM>\r\n<CHN>Bad</CHN>\r\n<ERF>f</ERF><VersionStyle>2</VersionStyle>"
+                                    "<CN>1\r\n" + textbox + detached + "\r\n</CN><CN>1\r\n" + textbox + "\r\n</CN>");
+  EXPECT_EQ(Run("check Bad.tkb"), 1);
+  EXPECT_NE(out.find("unencoded text"), std::string::npos) << out;
+  EXPECT_NE(out.find("problem: a card numbered '1' has no valid number of its own (read as 2)"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("problem: card 1, element 1 (circle): not attached"), std::string::npos) << out;
+  EXPECT_NE(out.find("2 problem(s)"), std::string::npos) << out;
+
+  // Cut off: not decodable, and said so.
+  WriteFile(folder.File("Cut.tkb"), ReadFile(kExampleChapter).substr(0, 1000));
+  EXPECT_EQ(Run("dump Cut.tkb"), 1);
+  EXPECT_NE(err.find("cannot decode"), std::string::npos) << err;
+  EXPECT_EQ(Run("check Cut.tkb"), 1);
+  EXPECT_EQ(Run("check Missing.tkb"), 1);
+  EXPECT_EQ(Run("frobnicate Bad.tkb"), 1);
+}
+
+}  // namespace
+}  // namespace lantern
+
+#endif  // LANTERN_TOOL
