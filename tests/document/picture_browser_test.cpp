@@ -11,6 +11,7 @@
 #include "document/chapter.h"
 #include "document/element_kinds.h"
 #include "document/file_object_store.h"
+#include "document/store_media_copies.h"
 #include "test_support.h"
 
 namespace lantern {
@@ -129,6 +130,19 @@ TEST_F(PictureTest, BrowsingSelectingAndDeleting) {
   EXPECT_EQ(browser.TotalText(), "0 total");
   env.ui.ExpectMessage("Have to Choose a Picture First");
   EXPECT_FALSE(browser.Select());
+}
+
+TEST_F(PictureTest, PagesGetTheirCopiesFromTheStore) {
+  ImageElement* leaf = Add("leaf.png");
+  ASSERT_NE(leaf, nullptr);
+  StoreMediaCopies copies(store, "/home/ann/.local/share/lantern/");
+  auto copy = copies.TempCopy(chapter.Path(), "0", leaf->checksum, ".png");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(ReadFile(*copy), "bytes of leaf.png");
+  for (const char* number : {"", "00", "+0", "0x", "-1", "1"}) {
+    EXPECT_FALSE(copies.TempCopy(chapter.Path(), number, leaf->checksum, ".png")) << number;
+  }
+  EXPECT_EQ(copies.ProgramFolder(), "/home/ann/.local/share/lantern/");
 }
 
 }  // namespace
