@@ -147,7 +147,7 @@ void BM_StorePurge150Of300(benchmark::State& state) {
     const std::vector<Stored> objects = Fill(store, chapterPath, 300);
     Chapter chapter(chapterPath);
     auto card = std::make_unique<Card>();
-    card->number = "1";
+    card->number.assign(1, '1');  // GCC 12 warns falsely (-Wrestrict) on assigning a literal here
     card->elements.Append(std::make_unique<TextElement>(0, 20, 30, "Leaves"));
     for (std::size_t i = 0; i < objects.size(); i += 2) {
       card->elements.Append(std::make_unique<ImageElement>(static_cast<std::int32_t>(i + 1), 0, 0, 0, 40, 40, ".jpg",
