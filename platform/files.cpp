@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -50,6 +51,31 @@ class PosixFiles final : public Files {
     }
     ::close(fd);
     if (done != data.size()) return std::nullopt;
+    return data;
+  }
+
+  std::optional<std::string> ReadAt(const std::string& path, std::uint64_t offset, std::uint64_t size) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    const auto length = static_cast<std::uint64_t>(info.st_size);
+    std::string data(offset >= length ? 0 : static_cast<std::size_t>(std::min(size, length - offset)), '\0');
+    std::size_t done = 0;
+    bool failed = false;
+    while (done < data.size()) {
+      ssize_t got = ::pread(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) failed = true;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (failed) return std::nullopt;
+    data.resize(done);
     return data;
   }
 

@@ -22,6 +22,10 @@ class Files {
   // larger than maxSize bytes.
   virtual std::optional<std::string> ReadAll(const std::string& path, std::uint64_t maxSize) = 0;
 
+  // Up to `size` bytes from `offset` (fewer at the end of the file), or no
+  // value when the file cannot be opened or read.
+  virtual std::optional<std::string> ReadAt(const std::string& path, std::uint64_t offset, std::uint64_t size) = 0;
+
   // Replaces the file's content atomically (temporary file, flush, rename).
   virtual bool WriteAtomic(const std::string& path, std::string_view data) = 0;
 

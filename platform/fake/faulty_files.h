@@ -16,6 +16,9 @@ class FaultyFiles final : public Files {
   std::optional<std::string> ReadAll(const std::string& path, std::uint64_t maxSize) override {
     return RealFiles().ReadAll(path, maxSize);
   }
+  std::optional<std::string> ReadAt(const std::string& path, std::uint64_t offset, std::uint64_t size) override {
+    return RealFiles().ReadAt(path, offset, size);
+  }
   bool WriteAtomic(const std::string& path, std::string_view data) override {
     return !Fails() && RealFiles().WriteAtomic(path, data);
   }

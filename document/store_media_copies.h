@@ -1,0 +1,30 @@
+// StoreMediaCopies: the temporary copies that card pages show, made by the
+// file-object store. The program installs one with SetMediaCopies once the
+// home is known (and sets the root of the copies there).
+#pragma once
+
+#include <string>
+
+#include "document/element_fragments.h"
+
+namespace lantern {
+
+class FileObjectStore;
+
+class StoreMediaCopies final : public MediaCopies {
+ public:
+  // programFolder: the home, ending with "/".
+  StoreMediaCopies(FileObjectStore& store, std::string programFolder);
+
+  // A copy made by FileObjectStore::ObjectTempFile; no value for an object
+  // number that is not a plain decimal number or an object that cannot be had.
+  std::optional<std::string> TempCopy(const std::string& chapterPath, std::string_view fileObjectNumber,
+                                      std::uint32_t checksum, std::string_view extension) override;
+  std::string ProgramFolder() const override { return programFolder_; }
+
+ private:
+  FileObjectStore& store_;
+  std::string programFolder_;
+};
+
+}  // namespace lantern
