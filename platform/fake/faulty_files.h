@@ -11,6 +11,8 @@ class FaultyFiles final : public Files {
   // failOnWrite: the 1-based number of the write that fails (0: none fails).
   explicit FaultyFiles(int failOnWrite = 0) : failOnWrite_(failOnWrite) {}
   void FailOnWrite(int n) { failOnWrite_ = n; writes_ = 0; }
+  // From the Nth write on, every write fails (a disk that stays full).
+  void FailFromWrite(int n) { FailOnWrite(n); failAfter_ = true; }
   int Writes() const { return writes_; }
 
   std::optional<std::string> ReadAll(const std::string& path, std::uint64_t maxSize) override {
@@ -31,9 +33,13 @@ class FaultyFiles final : public Files {
   std::optional<std::uint64_t> Size(const std::string& path) override { return RealFiles().Size(path); }
 
  private:
-  bool Fails() { return ++writes_ == failOnWrite_; }
+  bool Fails() {
+    ++writes_;
+    return failOnWrite_ > 0 && (writes_ == failOnWrite_ || (failAfter_ && writes_ > failOnWrite_));
+  }
   int failOnWrite_;
   int writes_ = 0;
+  bool failAfter_ = false;
 };
 
 }  // namespace lantern

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "card_shell.h"
-#include "console_ui.h"
+#include "platform/console_ui.h"
 #include "document/key_material.h"
 #include "document/time_stamp.h"
 #include "platform/posix/event_loop.h"
@@ -142,7 +142,7 @@ int Run(int argc, char** argv) {
     return kEnded;
   }
 
-  ConsoleUi console;
+  ConsoleUi console("lantern: ", true);
   SetUi(&console);
 
   StartValues start;

@@ -656,20 +656,12 @@ TEST_F(CardPageDestinationTest, FailedSaveIsTriedOnceMoreAfterHalfASecond) {
 
 TEST_F(CardPageDestinationTest, SecondFailureShowsTheErrorAndKeepsTheOldPage) {
   ASSERT_TRUE(TheFiles().WriteAtomic(home.File("tkc.htm"), "the last card"));
-  struct FailingFiles final : Files {
-    int writes = 0;
-    std::optional<std::string> ReadAll(const std::string& path, std::uint64_t maxSize) override {
-      return RealFiles().ReadAll(path, maxSize);
-    }
-    bool WriteAtomic(const std::string&, std::string_view) override { return ++writes, false; }
-    bool WriteAt(const std::string&, std::uint64_t, std::string_view) override { return false; }
-    bool Append(const std::string&, std::string_view) override { return false; }
-    std::optional<std::uint64_t> Size(const std::string& path) override { return RealFiles().Size(path); }
-  } files;
+  FaultyFiles files;
+  files.FailFromWrite(1);
   Files* previous = SetFiles(&files);
   env.ui.ExpectMessage("Failed save card error 15150");
   EXPECT_FALSE(CardPageWriter(settings).Write(card, Saving(Request(1))));
-  EXPECT_EQ(files.writes, 2);
+  EXPECT_EQ(files.Writes(), 2);
   EXPECT_EQ(pauses, std::vector<long long>{500});
   SetFiles(previous);
   EXPECT_EQ(TheFiles().ReadAll(home.File("tkc.htm"), 100), "the last card");
