@@ -8,6 +8,7 @@
 #include "cardview/view_ctrl.h"
 #include "document/card.h"
 #include "document/card_element.h"
+#include "document/element_fragments.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -336,7 +337,12 @@ bool CardPageWriter::Write(Card& card, const CardPageRequest& request) {
 
   std::string body;
   AppendPageFurniture(body, presentation);
-  const std::string onLoad = AppendElements(card, FragmentMode(request.studyMode), body);
+  std::string onLoad;
+  {
+    // Pictures and attached files are found in the store beside the card's chapter.
+    FragmentScope scope({card.folder, nullptr});
+    onLoad = AppendElements(card, FragmentMode(request.studyMode), body);
+  }
   AppendEditBackground(body, request.studyMode);
   AppendContextMenus(body, card.multipleChoice);
   AppendDrawingLayer(body);

@@ -13,6 +13,7 @@
 
 #include "document/element_kinds.h"
 #include "document/element_record.h"
+#include "document/file_object_store.h"
 #include "document/string_helpers.h"
 #include "document/tagged_text.h"
 
@@ -422,18 +423,6 @@ std::string SafeNumberText(std::string_view text, std::string_view fallback) {
   return std::string(text);
 }
 
-bool IsSafeExtension(std::string_view extension) {
-  if (extension.size() < 2 || extension.size() > 11 || extension[0] != '.') return false;
-  return std::all_of(extension.begin() + 1, extension.end(), [](char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); });
-}
-
-bool IsBareChapterName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-  });
-}
-
 std::string PageSafeHtml(std::string html) {
   // Contained first, so that the cleaner and the browser read the same tags;
   // contained again, so that nothing the cleaner left can open a new context.
@@ -444,13 +433,11 @@ std::string PageSafeHtml(std::string html) {
 
 std::optional<std::string> StoredObjectAddress(std::string_view primaryChapter, std::string_view fileObjectNumber,
                                                std::uint32_t checksum, std::string_view extension) {
-  if (!IsBareChapterName(primaryChapter) || !IsSafeExtension(extension)) return std::nullopt;
+  // The store refuses the names that would reach out of the card's folder.
+  const std::string chapterPath = StoreChapterPath(CurrentFragmentContext().cardFolder, primaryChapter);
+  if (chapterPath.empty() || !IsSafeStoreExtension(extension)) return std::nullopt;
   MediaCopies* copies = TheMediaCopies();
   if (!copies) return std::nullopt;
-  std::string chapterPath = CurrentFragmentContext().cardFolder;
-  if (!chapterPath.empty() && chapterPath.back() != '/') chapterPath += '/';
-  chapterPath += primaryChapter;
-  chapterPath += ".tkb";
   std::optional<std::string> copy = copies->TempCopy(chapterPath, fileObjectNumber, checksum, extension);
   if (!copy || copy->empty()) return std::nullopt;
   return copies->PageAddress(*copy);

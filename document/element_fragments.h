@@ -94,11 +94,6 @@ std::string EscapeHtmlAttribute(std::string_view value);
 std::string SafeColour(std::string_view colour, std::string_view fallback = "#000000");
 // A decimal number (optional sign, digits, optional fraction) as it is, else `fallback`.
 std::string SafeNumberText(std::string_view text, std::string_view fallback);
-// A dot and 1 to 10 letters or digits.
-bool IsSafeExtension(std::string_view extension);
-// A chapter name without folder: not empty, no "/" or "\", no control
-// character, not "." or "..".
-bool IsBareChapterName(std::string_view name);
 // Stored textbox HTML as the page shows it: cleaned of active content, with
 // comments, page-level and raw-text elements and a tag left open at its end
 // removed, so that it is parsed by the browser as it was checked.
@@ -106,7 +101,7 @@ std::string PageSafeHtml(std::string html);
 
 // The page address of the temporary copy of a stored object named by a
 // record, or no value when the record's chapter name or extension is refused
-// or the copy cannot be had.
+// (StoreChapterPath, IsSafeStoreExtension) or the copy cannot be had.
 std::optional<std::string> StoredObjectAddress(std::string_view primaryChapter, std::string_view fileObjectNumber,
                                                std::uint32_t checksum, std::string_view extension);
 // The address of the picture shown when a stored object cannot be had.

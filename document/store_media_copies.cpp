@@ -5,8 +5,8 @@
 
 namespace lantern {
 
-StoreMediaCopies::StoreMediaCopies(FileObjectStore& store, std::string programFolder)
-    : store_(store), programFolder_(std::move(programFolder)) {}
+StoreMediaCopies::StoreMediaCopies(FileObjectStore& store, std::string programFolder, AddressOf pageAddress)
+    : store_(store), programFolder_(std::move(programFolder)), pageAddress_(std::move(pageAddress)) {}
 
 std::optional<std::string> StoreMediaCopies::TempCopy(const std::string& chapterPath,
                                                       std::string_view fileObjectNumber, std::uint32_t checksum,

@@ -14,6 +14,9 @@
 #include "cardview/view_ctrl.h"
 #include "document/card.h"
 #include "document/chapter.h"
+#include "document/element_fragments.h"
+#include "document/file_object_store.h"
+#include "document/store_media_copies.h"
 #include "document/string_helpers.h"
 #include "platform/files.h"
 #include "platform/resources.h"
@@ -47,6 +50,51 @@ std::string OneLine(std::string text) {
   }
   return text;
 }
+
+// The file as named or, when it is missing, the file below the home whose
+// names differ from it only in case: pages name "HELP FILES/ImageNotFound.gif",
+// which the home holds as "help files/ImageNotFound.gif".
+std::string ExistingPath(const std::string& path, const std::string& home) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (fs::exists(path, error) || !path.starts_with(home)) return path;
+  fs::path found = home;
+  for (const fs::path& part : fs::path(path.substr(home.size()))) {
+    if (fs::exists(found / part, error)) {
+      found /= part;
+      continue;
+    }
+    std::optional<fs::path> match;
+    for (const fs::directory_entry& entry : fs::directory_iterator(found, error)) {
+      if (EqualsNoCase(entry.path().filename().string(), part.string())) {
+        match = entry.path();
+        break;
+      }
+    }
+    if (!match) return path;
+    found = *match;
+  }
+  return found.string();
+}
+
+// The copies of stored objects that the shell's pages show, served by the
+// shell's server while the shell runs.
+class ServedMediaCopies {
+ public:
+  ServedMediaCopies(const std::string& home, const web::WebServer& server)
+      : copies_(TheFileObjectStore(), home,
+                [home, &server](const std::string& path) {
+                  return server.UrlFor(ExistingPath(path, home)).value_or(path);
+                }),
+        previous_(SetMediaCopies(&copies_)) {}
+  ~ServedMediaCopies() { SetMediaCopies(previous_); }
+  ServedMediaCopies(const ServedMediaCopies&) = delete;
+  ServedMediaCopies& operator=(const ServedMediaCopies&) = delete;
+
+ private:
+  StoreMediaCopies copies_;
+  MediaCopies* previous_;
+};
 
 class CardShell final : public ViewOwner, public BrowserPageEvents {
  public:
@@ -210,10 +258,18 @@ bool RunCardShell(const StartValues& start, const Settings& settings, EventLoop&
   serverOptions.port = options.port;
   serverOptions.scriptFolder = webFolder;
   web::WebServer server(serverOptions);
+  // The copies' folder lies inside the home; registered first, it gives the
+  // copies their own addresses ("copies/...").
+  const std::string copiesFolder = TemporaryCopiesFolder();
+  const bool copiesServed = !copiesFolder.empty() && server.AddFolder("copies", copiesFolder);
   if (!server.Start() || !server.AddFolder("home", start.programFolder)) {
     ShowMessage("The page server cannot be started on 127.0.0.1.", "Problem");
     return false;
   }
+  if (!copiesServed) {
+    std::fprintf(stderr, "lantern: no folder for copies of stored pictures; cards show them as not found\n");
+  }
+  ServedMediaCopies mediaCopies(start.programFolder, server);
   CardShell shell(start, settings, server);
   if (!shell.Open(chapterPath)) return false;
 

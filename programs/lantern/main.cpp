@@ -15,6 +15,7 @@
 
 #include "card_shell.h"
 #include "platform/console_ui.h"
+#include "document/file_object_store.h"
 #include "document/key_material.h"
 #include "document/time_stamp.h"
 #include "platform/posix/event_loop.h"
@@ -167,6 +168,10 @@ int Run(int argc, char** argv) {
     ShowMessage("Unable to set up the Lantern home: " + home.error);
     return kFailed;
   }
+  // Plain copies of stored pictures and files go into a private folder of the
+  // home (removed at exit); a chapter that becomes shareable re-encodes its store.
+  SetTemporaryCopiesRoot(start.programFolder);
+  InstallStoreConversion();
   if (home.firstStart) {
     std::printf("lantern: first start: set up the home %s (copied %s)\n", start.programFolder.c_str(),
                 home.copied.empty() ? "nothing: no installed resources found" : Join(home.copied).c_str());

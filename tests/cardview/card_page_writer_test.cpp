@@ -11,6 +11,7 @@
 #include "cardview/view_ctrl.h"
 #include "document/card.h"
 #include "document/card_element.h"
+#include "document/element_fragments.h"
 #include "platform/fake/fake_browser_page.h"
 #include "platform/fake/faulty_files.h"
 #include "test_support.h"
@@ -32,6 +33,7 @@ class StandIn final : public CardElement {
 
   bool RenderHtml(const ElementList& /*card*/, PageMode mode, std::string& page) override {
     modes.push_back(mode);
+    folder = CurrentFragmentContext().cardFolder;
     page += fragment_;
     if (!onLoadFix.empty()) page.insert(page.find("ONLOAD=\"") + 8, onLoadFix);
     return renders_;
@@ -44,6 +46,7 @@ class StandIn final : public CardElement {
   std::map<std::string, std::string> specifics;
   std::string onLoadFix;  // inserted into the body's load handler, as a textbox without height does
   std::vector<PageMode> modes;
+  std::string folder;  // the card folder the fragment saw
 
  private:
   std::string fragment_;
@@ -111,6 +114,17 @@ std::string OnLoadOf(const std::string& page) {
 }
 
 std::string BodyTagOf(const std::string& page) { return Between(page, "<BODY", ">\r\n"); }
+
+// Fragments find stored pictures beside the card's own chapter.
+TEST(CardPageWriterTest, FragmentsSeeTheFolderOfTheCardsChapter) {
+  TestEnvironment env;
+  Card card;
+  card.folder = "/home/ann/chapters";
+  StandIn* picture = Add(card, ElementKind::Image, 1, "<I1>");
+  PageOf(card, Request(1));
+  EXPECT_EQ(picture->folder, "/home/ann/chapters");
+  EXPECT_EQ(CurrentFragmentContext().cardFolder, "");
+}
 
 // The whole page of a plain card in editing mode: the frame, byte by byte.
 TEST(CardPageWriterTest, PlainPageIsTheFrameAroundTheFragments) {

@@ -666,13 +666,6 @@ TEST(FragmentValues, ColoursNumbersNamesAndExtensions) {
   EXPECT_EQ(SafeNumberText("12px", "1"), "1");
   EXPECT_EQ(SafeNumberText("", "1"), "1");
   EXPECT_EQ(SafeNumberText("-", "1"), "1");
-  EXPECT_TRUE(IsSafeExtension(".mp3"));
-  EXPECT_TRUE(IsSafeExtension(".abcdefghij"));
-  EXPECT_FALSE(IsSafeExtension(".abcdefghijk"));
-  EXPECT_FALSE(IsSafeExtension(".tar.gz"));
-  EXPECT_FALSE(IsSafeExtension(".j pg"));
-  EXPECT_TRUE(IsBareChapterName("Planets 2.0"));
-  EXPECT_FALSE(IsBareChapterName("sub/Planets"));
   EXPECT_EQ(EscapeAttribute("a&b\"c'd<e>"), "a&amp;b&quot;c&#39;d&lt;e&gt;");
   EXPECT_EQ(EscapeHtmlAttribute("&amp x &lt & #"), "&amp x &lt &amp; #");
 }

@@ -21,6 +21,16 @@ void WriteFile(const std::string& path, const std::string& bytes) { std::ofstrea
 const std::string kExampleText = LANTERN_SOURCE_DIR "/resources/example/Example_Chapter.txt";
 const std::string kExampleChapter = LANTERN_BINARY_DIR "/resources/example/Example_Chapter.tkb";
 
+// The build puts the checksums of its own store into the picture records
+// (resources/pack_chapter.cmake); apart from them the packed text is the source.
+std::string WithoutChecksums(std::string text) {
+  for (std::size_t at = text.find("<cksm>"); at != std::string::npos; at = text.find("<cksm>", at + 1)) {
+    const std::size_t end = text.find("</cksm>", at);
+    if (end != std::string::npos) text.erase(at + 6, end - at - 6);
+  }
+  return text;
+}
+
 class ChapterToolTest : public ::testing::Test {
  protected:
   testing::TempFolder folder;
@@ -44,9 +54,10 @@ TEST_F(ChapterToolTest, ExampleChapterChecksAndUnpacksToItsText) {
   EXPECT_NE(out.find("no problems"), std::string::npos) << out;
 
   ASSERT_EQ(Run("dump '" + kExampleChapter + "'"), 0) << err;
-  EXPECT_EQ(out, ReadFile(kExampleText));
+  const std::string dumped = out;
+  EXPECT_EQ(WithoutChecksums(dumped), WithoutChecksums(ReadFile(kExampleText)));
   ASSERT_EQ(Run("unpack '" + kExampleChapter + "' plain.txt"), 0) << err;
-  EXPECT_EQ(ReadFile(folder.File("plain.txt")), ReadFile(kExampleText));
+  EXPECT_EQ(ReadFile(folder.File("plain.txt")), dumped);
 }
 
 TEST_F(ChapterToolTest, PackRefusesATextThatWouldNotOpen) {

@@ -72,6 +72,26 @@ TEST_F(StoreToolTest, AddListExtractDeleteCheck) {
   EXPECT_EQ(Run("list Botany.tkb"), 1);
 }
 
+// The example chapter's picture: its store is sound, holds the picture, and
+// the record on the card names it with the checksum the store computed.
+TEST_F(StoreToolTest, ExampleChapterStoreHoldsThePictureItsCardNames) {
+  const std::string chapter = LANTERN_BINARY_DIR "/resources/example/Example_Chapter.tkb";
+  ASSERT_EQ(Run("check '" + chapter + "'"), 0) << out << err;
+  EXPECT_EQ(out.rfind("1 objects", 0), 0u) << out;
+  ASSERT_EQ(Run("list '" + chapter + "'"), 0) << err;
+  std::istringstream listed(out);
+  std::string number, checksum, extension;
+  listed >> number >> checksum >> extension;
+  ASSERT_EQ(Run("extract '" + chapter + "' " + number + " picture"), 0) << err;
+  EXPECT_EQ(ReadFile(folder.File("picture")), ReadFile(LANTERN_SOURCE_DIR "/resources/example/Jupiter.png"));
+
+  const std::string dump = "'" LANTERN_TOOL "' chapter dump '" + chapter + "' >'" + folder.File("text") + "'";
+  ASSERT_EQ(std::system(dump.c_str()), 0);
+  EXPECT_NE(ReadFile(folder.File("text")).find("<EX>" + extension + "</EX><PCH>Example_Chapter</PCH><FON>" + number +
+                                               "</FON><cksm>" + checksum + "</cksm>"),
+            std::string::npos);
+}
+
 TEST_F(StoreToolTest, CheckFindsDamage) {
   WriteFile(folder.File("a.gif"), std::string(3000, 'a') + "bcdefgh");
   ASSERT_EQ(Run("add Botany.tkb a.gif"), 0) << err;
