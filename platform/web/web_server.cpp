@@ -106,7 +106,16 @@ std::string WebServer::BaseUrl() const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/" + token_ + "/";
 }
 
-bool WebServer::AddFolder(const std::string& name, const std::filesystem::path& folder) {
+bool WebServer::Folder::Allows(const std::filesystem::path& file) const {
+  if (!allow) return true;
+  std::error_code error;
+  auto root = std::filesystem::weakly_canonical(path, error);
+  if (error) return false;
+  auto relative = std::filesystem::weakly_canonical(file, error).lexically_relative(root);
+  return !error && !relative.empty() && *relative.begin() != ".." && allow(relative);
+}
+
+bool WebServer::AddFolder(const std::string& name, const std::filesystem::path& folder, FileFilter allow) {
   if (name.empty() || name == kScriptsName || name == kChannelName ||
       name.find_first_of("/%?#") != std::string::npos) {
     return false;
@@ -115,7 +124,7 @@ bool WebServer::AddFolder(const std::string& name, const std::filesystem::path& 
   for (const Folder& existing : folders_) {
     if (existing.name == name) return false;
   }
-  folders_.push_back({name, folder});
+  folders_.push_back({name, folder, std::move(allow)});
   return true;
 }
 
@@ -128,7 +137,7 @@ std::optional<std::string> WebServer::UrlFor(const std::filesystem::path& file) 
     auto root = std::filesystem::weakly_canonical(folder.path, error);
     if (error) continue;
     auto relative = target.lexically_relative(root);
-    if (relative.empty() || *relative.begin() == "..") continue;
+    if (relative.empty() || *relative.begin() == ".." || !folder.Allows(target)) continue;
     std::string url = BaseUrl() + folder.name;
     for (const auto& part : relative) {
       url += '/';
@@ -202,14 +211,15 @@ void WebServer::ServeFile(const std::string& relative, httplib::Response& respon
   if (name == kScriptsName) {
     if (!options_.scriptFolder.empty()) file = ResolveInside(options_.scriptFolder, rest);
   } else {
-    std::filesystem::path folder;
+    std::optional<Folder> folder;
     {
       std::lock_guard lock(mutex_);
       for (const Folder& candidate : folders_) {
-        if (candidate.name == name) folder = candidate.path;
+        if (candidate.name == name) folder = candidate;
       }
     }
-    if (!folder.empty()) file = ResolveInside(folder, rest);
+    if (folder) file = ResolveInside(folder->path, rest);
+    if (file && !folder->Allows(*file)) file.reset();
   }
   auto content = file ? ReadWhole(*file) : std::nullopt;
   if (!content) {

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,9 +80,13 @@ class WebServer {
   // "http://127.0.0.1:<port>/<token>/"
   std::string BaseUrl() const;
 
+  // Decides, from a file's path relative to its folder (links resolved), whether
+  // the file may be served; no filter serves every file of the folder.
+  using FileFilter = std::function<bool(const std::filesystem::path& relative)>;
+
   // Serves folder under "<name>/". Names are single path segments; "lantern"
   // and "channel" are the server's own.
-  bool AddFolder(const std::string& name, const std::filesystem::path& folder);
+  bool AddFolder(const std::string& name, const std::filesystem::path& folder, FileFilter allow = {});
   // The address of a file inside a registered folder, or no value.
   std::optional<std::string> UrlFor(const std::filesystem::path& file) const;
 
@@ -100,6 +105,9 @@ class WebServer {
   struct Folder {
     std::string name;
     std::filesystem::path path;
+    FileFilter allow;
+    // True when the filter lets the resolved file be served.
+    bool Allows(const std::filesystem::path& file) const;
   };
   struct PendingNavigation {
     bool decided = false;

@@ -239,6 +239,15 @@ void OpenBrowser(const std::string& address, const CardShellOptions& options) {
   }
 }
 
+// Of the home, the browser gets only what the program writes for it (the pages
+// in the home itself and the shell's state) and the help files; settings, user
+// lists, progress, chapters and their stores stay unserved.
+bool ServedFromHome(const std::filesystem::path& relative) {
+  const std::string first = relative.begin()->string();
+  if (std::distance(relative.begin(), relative.end()) > 1) return EqualsNoCase(first, "help files");
+  return EndsWithNoCase(first, ".htm") || EndsWithNoCase(first, ".html") || first == "tkshell.txt";
+}
+
 }  // namespace
 
 bool RunCardShell(const StartValues& start, const Settings& settings, EventLoop& loop,
@@ -262,7 +271,7 @@ bool RunCardShell(const StartValues& start, const Settings& settings, EventLoop&
   // copies their own addresses ("copies/...").
   const std::string copiesFolder = TemporaryCopiesFolder();
   const bool copiesServed = !copiesFolder.empty() && server.AddFolder("copies", copiesFolder);
-  if (!server.Start() || !server.AddFolder("home", start.programFolder)) {
+  if (!server.Start() || !server.AddFolder("home", start.programFolder, ServedFromHome)) {
     ShowMessage("The page server cannot be started on 127.0.0.1.", "Problem");
     return false;
   }

@@ -115,3 +115,14 @@ test('next and previous move through the cards; a card of the list is shown when
   await page.waitForSelector('#cardlist li[data-index="2"][aria-current="true"]');
   assert.equal(await page.textContent('#position'), '3 / 6');
 });
+
+test('of the home only the pages, the shell state and the help files are served', async () => {
+  const base = address.slice(0, address.indexOf('lantern/shell.htm'));
+  const status = async (relative) => (await page.request.get(base + relative)).status();
+  assert.equal(await status('home/tkc.htm'), 200);
+  assert.equal(await status('home/tkshell.txt'), 200);
+  assert.equal(await status('home/help%20files/ImageNotFound.gif'), 200);
+  for (const hidden of ['home/mcf.ini', 'home/mul.ini', 'home/Example_Chapter.tkb', 'home/Example_Chapter.tkf']) {
+    assert.equal(await status(hidden), 404, hidden);
+  }
+});
