@@ -309,6 +309,7 @@ void WebServer::HandlePost(const httplib::Request& request, httplib::Response& r
       events_.push_back({Event::Kind::Loaded, request.body, 0});
     }
     eventsChanged_.notify_all();
+    if (eventNotifier_) eventNotifier_();
     response.status = 204;
   } else {
     Refuse(response, 404);
@@ -321,6 +322,11 @@ void WebServer::ReceiveNavigation(const std::string& body, httplib::Response& re
   events_.push_back({Event::Kind::Navigate, body, id});
   navigations_[id] = {};
   eventsChanged_.notify_all();
+  if (eventNotifier_) {
+    lock.unlock();
+    eventNotifier_();
+    lock.lock();
+  }
   bool decided = eventsChanged_.wait_for(lock, options_.verdictTimeout, [&] {
     return stopping_ || navigations_[id].decided;
   });
