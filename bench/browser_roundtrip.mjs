@@ -70,12 +70,14 @@ function instrument(marker) {
   const wrapped = channel.navigate;
   channel.navigate = function (text) {
     const round = bench.current;
-    if (round && round.navigate === undefined) {
+    // The round's own command; a command of the page timer may go first.
+    const own = round && round.navigate === undefined && /ONSCREENCHANGESUBJECT/.test(String(text));
+    if (own) {
       round.navigate = performance.now();
       round.command = String(text);
     }
     const result = wrapped.call(this, text);
-    if (round && round.verdict === undefined) {
+    if (own) {
       result.then(() => { if (round.verdict === undefined) round.verdict = performance.now(); });
     }
     return result;
@@ -85,7 +87,10 @@ function instrument(marker) {
     if (bench.current && bench.current.down === undefined) bench.current.down = event.timeStamp;
   }, true);
   document.addEventListener('click', (event) => {
-    if (bench.current && bench.current.click === undefined) bench.current.click = event.timeStamp;
+    if (bench.current && bench.current.click === undefined) {
+      bench.current.click = event.timeStamp;
+      bench.current.clickRun = performance.now();
+    }
   }, true);
   const element = document.getElementById(marker);
   new MutationObserver(() => {
@@ -226,7 +231,8 @@ async function main() {
       clickToFrame: summary(measured.map((r) => r.frame - r.click)),
       pressToApplied: summary(measured.map((r) => r.applied - r.down)),
       parts: {
-        clickToCommandSent: summary(measured.map((r) => r.navigate - r.click)),
+        clickToHandler: summary(measured.map((r) => r.clickRun - r.click)),
+        handlerToCommandSent: summary(measured.map((r) => r.navigate - r.clickRun)),
         commandSentToVerdict: summary(measured.map((r) => r.verdict - r.navigate)),
         commandSentToPrinted: summary(measured.map((r) => r.printed - r.navigate)),
         printedToApplied: summary(measured.map((r) => r.applied - r.printed)),
@@ -250,7 +256,8 @@ async function main() {
       row('click -> applied', result.clickToApplied);
       row('click -> next frame', result.clickToFrame);
       row('press -> applied', result.pressToApplied);
-      row('  click -> command sent', result.parts.clickToCommandSent);
+      row('  click -> page handler runs', result.parts.clickToHandler);
+      row('  handler -> command sent', result.parts.handlerToCommandSent);
       row('  command sent -> verdict', result.parts.commandSentToVerdict);
       row('  command sent -> printed', result.parts.commandSentToPrinted);
       row('  printed -> applied', result.parts.printedToApplied);
