@@ -78,6 +78,10 @@ bool WebServer::Start() {
     HandlePost(request, response);
   });
   server_->set_payload_max_length(64u << 20);
+  // The channel's messages are small and each is waited for: send them at
+  // once instead of holding one back until the previous one is acknowledged
+  // (the benchmark saw navigation verdicts wait 40 ms and more for that).
+  server_->set_tcp_nodelay(true);
   if (options_.port == 0) {
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return false;
