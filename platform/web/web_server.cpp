@@ -78,6 +78,10 @@ bool WebServer::Start() {
     HandlePost(request, response);
   });
   server_->set_payload_max_length(64u << 20);
+  // The channel's messages are small and each is waited for: send them at
+  // once instead of holding one back until the previous one is acknowledged
+  // (the benchmark saw navigation verdicts wait 40 ms and more for that).
+  server_->set_tcp_nodelay(true);
   if (options_.port == 0) {
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return false;
@@ -319,6 +323,7 @@ void WebServer::HandlePost(const httplib::Request& request, httplib::Response& r
       events_.push_back({Event::Kind::Loaded, request.body, 0});
     }
     eventsChanged_.notify_all();
+    if (eventNotifier_) eventNotifier_();
     response.status = 204;
   } else {
     Refuse(response, 404);
@@ -331,6 +336,11 @@ void WebServer::ReceiveNavigation(const std::string& body, httplib::Response& re
   events_.push_back({Event::Kind::Navigate, body, id});
   navigations_[id] = {};
   eventsChanged_.notify_all();
+  if (eventNotifier_) {
+    lock.unlock();
+    eventNotifier_();
+    lock.lock();
+  }
   bool decided = eventsChanged_.wait_for(lock, options_.verdictTimeout, [&] {
     return stopping_ || navigations_[id].decided;
   });

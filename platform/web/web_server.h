@@ -95,6 +95,11 @@ class WebServer {
   // the page's request waits.
   std::optional<Event> NextEvent(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
   void Decide(uint64_t id, bool allow);
+  // Called on a server thread each time an event has been queued, so that the
+  // user-interface thread can take it at once (for example by posting
+  // NextEvent's caller to its event loop) rather than on its next poll.
+  // Set it before Start(); it must not call back into the server.
+  void SetEventNotifier(std::function<void()> notifier) { eventNotifier_ = std::move(notifier); }
 
   // Program to page: sends the operation and waits for the page's answer. No
   // value when no page is connected or it did not answer in time.
@@ -125,6 +130,7 @@ class WebServer {
   std::string InjectScripts(std::string page) const;
 
   Options options_;
+  std::function<void()> eventNotifier_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;

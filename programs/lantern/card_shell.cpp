@@ -1,8 +1,11 @@
 #include "card_shell.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -96,10 +99,65 @@ class ServedMediaCopies {
   MediaCopies* previous_;
 };
 
+// Writes the shell's state file on a thread of its own. WriteAtomic syncs
+// the file to disk, which takes milliseconds (tens on a busy disk) that the
+// user-interface thread must not spend between a card command and its
+// answer. Only the newest state is written; the last one before the end.
+class StateFileWriter {
+ public:
+  explicit StateFileWriter(std::string path) : path_(std::move(path)), thread_([this] { Run(); }) {}
+  ~StateFileWriter() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_one();
+    thread_.join();
+  }
+  StateFileWriter(const StateFileWriter&) = delete;
+  StateFileWriter& operator=(const StateFileWriter&) = delete;
+
+  void Write(std::string state) {
+    {
+      std::lock_guard lock(mutex_);
+      pending_ = std::move(state);
+    }
+    changed_.notify_one();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stopping_ || pending_.has_value(); });
+      if (!pending_) return;
+      std::string state = std::move(*pending_);
+      pending_.reset();
+      lock.unlock();
+      if (!TheFiles().WriteAtomic(path_, state)) {
+        std::fprintf(stderr, "lantern: the shell's state file cannot be written\n");
+      }
+      lock.lock();
+    }
+  }
+
+  const std::string path_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<std::string> pending_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: starts once the rest is there
+};
+
 class CardShell final : public ViewOwner, public BrowserPageEvents {
  public:
-  CardShell(const StartValues& start, const Settings& settings, web::WebServer& server)
-      : start_(start), page_(server), view_(page_, queue_, this), writer_(PageSettingsFor(start, settings)) {
+  CardShell(const StartValues& start, const Settings& settings, web::WebServer& server, bool console)
+      : start_(start),
+        console_(console),
+        page_(server),
+        view_(page_, queue_, this),
+        writer_(PageSettingsFor(start, settings)),
+        stateFile_(start.programFolder + "tkshell.txt") {
     page_.SetEvents(this);  // the shell's own requests first, everything else to the view
   }
   ~CardShell() override { page_.SetEvents(nullptr); }
@@ -123,7 +181,7 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
 
   // The study window's timer: one queued command per tick.
   void TakeOneCommand() {
-    if (auto command = queue_.TakeCardCommand()) Log("command " + *command);
+    if (auto command = queue_.TakeCardCommand()) Took(*command);
   }
 
   // Test console: "fast" TAB message, "html" TAB id TAB html.
@@ -146,7 +204,7 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
 
   // ViewOwner: an urgent command empties the queue at once.
   bool ProcessQueuedCommands() override {
-    while (auto command = queue_.TakeCardCommand()) Log("command " + *command);
+    while (auto command = queue_.TakeCardCommand()) Took(*command);
     return true;
   }
 
@@ -197,6 +255,14 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
     Log("card " + cards_[index]->number + " shown");
   }
 
+  // A card command taken from the queue: logged, and with the test console
+  // also printed, so that a test or benchmark can answer it on the console
+  // ("COMMAND" TAB the text, on one line).
+  void Took(const std::string& command) {
+    if (console_) std::printf("COMMAND\t%s\n", OneLine(command).c_str());
+    Log("command " + command);
+  }
+
   void Log(const std::string& text) {
     log_.push_back(std::to_string(++logCount_) + "\t" + OneLine(text));
     if (log_.size() > kLogLines) log_.erase(log_.begin());
@@ -212,12 +278,11 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
     }
     state += "CURRENT\t" + std::to_string(current_) + "\n";
     for (const std::string& line : log_) state += "LOG\t" + line + "\n";
-    if (!TheFiles().WriteAtomic(start_.programFolder + "tkshell.txt", state)) {
-      std::fprintf(stderr, "lantern: the shell's state file cannot be written\n");
-    }
+    stateFile_.Write(std::move(state));
   }
 
   const StartValues& start_;
+  const bool console_;
   web::WebBrowserPage page_;
   CommandQueue queue_;
   ViewCtrl view_;
@@ -228,6 +293,7 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
   bool showPending_ = false;
   std::vector<std::string> log_;
   std::size_t logCount_ = 0;
+  StateFileWriter stateFile_;  // last: ends (after its final write) before the rest
 };
 
 void OpenBrowser(const std::string& address, const CardShellOptions& options) {
@@ -271,6 +337,15 @@ bool RunCardShell(const StartValues& start, const Settings& settings, EventLoop&
   // copies their own addresses ("copies/...").
   const std::string copiesFolder = TemporaryCopiesFolder();
   const bool copiesServed = !copiesFolder.empty() && server.AddFolder("copies", copiesFolder);
+  // A page event wakes the user-interface thread at once (a card command is
+  // answered without waiting for the next poll); the 20 ms timer remains for
+  // what is not an event, the page's first connection.
+  auto shellForEvents = std::make_shared<CardShell*>(nullptr);
+  server.SetEventNotifier([&loop, shellForEvents] {
+    loop.Post([shellForEvents] {
+      if (*shellForEvents != nullptr) (*shellForEvents)->DispatchEvents();
+    });
+  });
   if (!server.Start() || !server.AddFolder("home", start.programFolder, ServedFromHome)) {
     ShowMessage("The page server cannot be started on 127.0.0.1.", "Problem");
     return false;
@@ -279,8 +354,9 @@ bool RunCardShell(const StartValues& start, const Settings& settings, EventLoop&
     std::fprintf(stderr, "lantern: no folder for copies of stored pictures; cards show them as not found\n");
   }
   ServedMediaCopies mediaCopies(start.programFolder, server);
-  CardShell shell(start, settings, server);
+  CardShell shell(start, settings, server, options.console);
   if (!shell.Open(chapterPath)) return false;
+  *shellForEvents = &shell;
 
   // The address carries the session's token: it is printed for the person
   // who started the program and handed to the browser, and logged nowhere else.
@@ -303,6 +379,7 @@ bool RunCardShell(const StartValues& start, const Settings& settings, EventLoop&
   loop.StopTimer(kDispatchTimerId);
   loop.StopTimer(kQueueTimerId);
   server.Stop();
+  *shellForEvents = nullptr;  // events still posted find no shell
   return true;
 }
 
