@@ -210,7 +210,28 @@ class CircleElement final : public CardElement {
   std::int32_t verticalDiameter = 0;
 };
 
-class LinkElement final : public CardElement {
+// A decoration drawn as a box of fixed size at its offset from the owner
+// textbox (links and attached files): it moves with its owner, keeps its size
+// when the card is scaled, and is attached while its owner is a textbox.
+class FixedBoxDecoration : public CardElement {
+ public:
+  bool AppendPositionUpdate(const ElementList& card, std::string& text) override;
+  bool Scale(double factor) override;
+  bool IsInside(const ElementList& card, const PageRect& rectangle) const override;
+  bool MoveTo(const ElementList& card, std::int32_t pageX, std::int32_t pageY, bool exact) override;
+  bool IsAttached(const ElementList& card) const override;
+  PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
+
+ protected:
+  FixedBoxDecoration(ElementKind kind, std::int32_t boxWidth, std::int32_t boxHeight)
+      : CardElement(kind), boxWidth_(boxWidth), boxHeight_(boxHeight) {}
+
+ private:
+  std::int32_t boxWidth_;
+  std::int32_t boxHeight_;
+};
+
+class LinkElement final : public FixedBoxDecoration {
  public:
   LinkElement();
   // A new link sits at the owner's right edge (x = the owner's width, y = 0);
@@ -218,13 +239,7 @@ class LinkElement final : public CardElement {
   LinkElement(std::int32_t number, std::int32_t owner, std::int32_t ownerWidth, std::string targetChapter,
               std::int32_t targetCard, std::string targetTitle);
 
-  bool AppendPositionUpdate(const ElementList& card, std::string& text) override;
-  bool Scale(double factor) override;
-  bool IsInside(const ElementList& card, const PageRect& rectangle) const override;
-  bool MoveTo(const ElementList& card, std::int32_t pageX, std::int32_t pageY, bool exact) override;
-  bool IsAttached(const ElementList& card) const override;
   std::string WriteRecord() const override;
-  PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
   bool ReadSpecifics(std::string_view record, bool legacy) override;
   bool RenderHtml(const ElementList& card, PageMode mode, std::string& page) override;
 
@@ -233,19 +248,13 @@ class LinkElement final : public CardElement {
   std::string targetTitle;
 };
 
-class PextElement final : public CardElement {
+class PextElement final : public FixedBoxDecoration {
  public:
   PextElement();
   PextElement(std::int32_t number, std::int32_t owner, std::int32_t x, std::int32_t y, std::string extension,
               std::string primaryChapter, std::string fileObjectNumber, std::uint32_t checksum);
 
-  bool AppendPositionUpdate(const ElementList& card, std::string& text) override;
-  bool Scale(double factor) override;
-  bool IsInside(const ElementList& card, const PageRect& rectangle) const override;
-  bool MoveTo(const ElementList& card, std::int32_t pageX, std::int32_t pageY, bool exact) override;
-  bool IsAttached(const ElementList& card) const override;
   std::string WriteRecord() const override;
-  PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
   bool ReadSpecifics(std::string_view record, bool legacy) override;
   bool RenderHtml(const ElementList& card, PageMode mode, std::string& page) override;
 

@@ -175,13 +175,38 @@ bool ImageElement::ReadSpecifics(std::string_view record, bool) {
   return true;
 }
 
+// ---- Links and attached files: boxes of fixed size ----
+
+bool FixedBoxDecoration::AppendPositionUpdate(const ElementList& card, std::string& text) {
+  return element_detail::AppendDecorationPosition(*this, card, text);
+}
+
+bool FixedBoxDecoration::Scale(double) { return true; }
+
+bool FixedBoxDecoration::IsInside(const ElementList& card, const PageRect& rectangle) const {
+  PagePoint origin;
+  return element_detail::OwnerPosition(card, owner, origin) &&
+         element_detail::BoxInside(At(*this, {0, 0, boxWidth_, boxHeight_}), origin, rectangle);
+}
+
+bool FixedBoxDecoration::MoveTo(const ElementList& card, std::int32_t pageX, std::int32_t pageY, bool exact) {
+  return element_detail::MoveDecorationTo(*this, card, At(*this, {0, 0, boxWidth_, boxHeight_}), pageX, pageY,
+                                          exact);
+}
+
+bool FixedBoxDecoration::IsAttached(const ElementList& card) const { return OwnerTextbox(card) != nullptr; }
+
+PagePoint FixedBoxDecoration::GetCentre(const ElementList&, std::int32_t& height, std::int32_t& width) const {
+  return element_detail::BoxCentre(At(*this, {0, 0, boxWidth_, boxHeight_}), height, width);
+}
+
 // ---- Link to another card ----
 
-LinkElement::LinkElement() : CardElement(ElementKind::Link) {}
+LinkElement::LinkElement() : FixedBoxDecoration(ElementKind::Link, kLinkSize.width, kLinkSize.height) {}
 
 LinkElement::LinkElement(std::int32_t elementNumber, std::int32_t ownerTextbox, std::int32_t ownerWidth,
                          std::string newTargetChapter, std::int32_t newTargetCard, std::string newTargetTitle)
-    : CardElement(ElementKind::Link),
+    : FixedBoxDecoration(ElementKind::Link, kLinkSize.width, kLinkSize.height),
       targetChapter(std::move(newTargetChapter)),
       targetCard(newTargetCard),
       targetTitle(std::move(newTargetTitle)) {
@@ -194,24 +219,6 @@ LinkElement::LinkElement(std::int32_t elementNumber, std::int32_t ownerTextbox, 
   if (targetTitle.find('<') != std::string::npos) EscapeText(targetTitle);
 }
 
-bool LinkElement::AppendPositionUpdate(const ElementList& card, std::string& text) {
-  return element_detail::AppendDecorationPosition(*this, card, text);
-}
-
-bool LinkElement::Scale(double) { return true; }
-
-bool LinkElement::IsInside(const ElementList& card, const PageRect& rectangle) const {
-  PagePoint origin;
-  return element_detail::OwnerPosition(card, owner, origin) &&
-         element_detail::BoxInside(At(*this, kLinkSize), origin, rectangle);
-}
-
-bool LinkElement::MoveTo(const ElementList& card, std::int32_t pageX, std::int32_t pageY, bool exact) {
-  return element_detail::MoveDecorationTo(*this, card, At(*this, kLinkSize), pageX, pageY, exact);
-}
-
-bool LinkElement::IsAttached(const ElementList& card) const { return OwnerTextbox(card) != nullptr; }
-
 std::string LinkElement::WriteRecord() const {
   std::string out = RecordStart();
   WriteNumberField(out, "PR", owner);
@@ -220,10 +227,6 @@ std::string LinkElement::WriteRecord() const {
   WriteField(out, "sT", targetTitle);
   FinishRecord(out);
   return out;
-}
-
-PagePoint LinkElement::GetCentre(const ElementList&, std::int32_t& height, std::int32_t& width) const {
-  return element_detail::BoxCentre(At(*this, kLinkSize), height, width);
 }
 
 bool LinkElement::ReadSpecifics(std::string_view record, bool) {
@@ -237,12 +240,12 @@ bool LinkElement::ReadSpecifics(std::string_view record, bool) {
 
 // ---- Attached file ----
 
-PextElement::PextElement() : CardElement(ElementKind::Pext) {}
+PextElement::PextElement() : FixedBoxDecoration(ElementKind::Pext, kPextSize.width, kPextSize.height) {}
 
 PextElement::PextElement(std::int32_t elementNumber, std::int32_t ownerTextbox, std::int32_t left,
                          std::int32_t top, std::string newExtension, std::string newPrimaryChapter,
                          std::string newFileObjectNumber, std::uint32_t newChecksum)
-    : CardElement(ElementKind::Pext),
+    : FixedBoxDecoration(ElementKind::Pext, kPextSize.width, kPextSize.height),
       extension(std::move(newExtension)),
       primaryChapter(std::move(newPrimaryChapter)),
       fileObjectNumber(std::move(newFileObjectNumber)),
@@ -253,24 +256,6 @@ PextElement::PextElement(std::int32_t elementNumber, std::int32_t ownerTextbox, 
   y = top;
 }
 
-bool PextElement::AppendPositionUpdate(const ElementList& card, std::string& text) {
-  return element_detail::AppendDecorationPosition(*this, card, text);
-}
-
-bool PextElement::Scale(double) { return true; }
-
-bool PextElement::IsInside(const ElementList& card, const PageRect& rectangle) const {
-  PagePoint origin;
-  return element_detail::OwnerPosition(card, owner, origin) &&
-         element_detail::BoxInside(At(*this, kPextSize), origin, rectangle);
-}
-
-bool PextElement::MoveTo(const ElementList& card, std::int32_t pageX, std::int32_t pageY, bool exact) {
-  return element_detail::MoveDecorationTo(*this, card, At(*this, kPextSize), pageX, pageY, exact);
-}
-
-bool PextElement::IsAttached(const ElementList& card) const { return OwnerTextbox(card) != nullptr; }
-
 std::string PextElement::WriteRecord() const {
   std::string out = RecordStart();
   WriteNumberField(out, "PR", owner);
@@ -280,10 +265,6 @@ std::string PextElement::WriteRecord() const {
   WriteField(out, "cksm", std::to_string(checksum));
   FinishRecord(out);
   return out;
-}
-
-PagePoint PextElement::GetCentre(const ElementList&, std::int32_t& height, std::int32_t& width) const {
-  return element_detail::BoxCentre(At(*this, kPextSize), height, width);
 }
 
 bool PextElement::ReadSpecifics(std::string_view record, bool) {
