@@ -177,18 +177,17 @@ bool ViewCtrl::SendTitleCommand(std::string_view text) {
 }
 
 bool ViewCtrl::SendFastMessage(std::string_view elementId, std::optional<std::string_view> message) {
-  if (message) {
-    if (HoldsFastMessage(page_.Title())) {
-      // The page has not read the previous message yet: have it read now, so
-      // that this one does not overwrite it.
-      if (!page_.ClickElement(elementId) || HoldsFastMessage(page_.Title())) {
-        Log("view: a fast message was not written: the page still holds the previous one");
-        return false;
-      }
-    }
-    if (!page_.SetTitle(*message)) return false;
+  if (!message) return page_.ClickElement(elementId);
+  // An older message the page has not read yet is flushed first, so that this
+  // one does not overwrite it.
+  switch (page_.WriteTitleAndClick(elementId, *message, kFastMessageMark)) {
+    case BrowserPage::TitleClick::Clicked: return true;
+    case BrowserPage::TitleClick::StillHeld:
+      Log("view: a fast message was not written: the page still holds the previous one");
+      return false;
+    case BrowserPage::TitleClick::Failed: return false;
   }
-  return page_.ClickElement(elementId);
+  return false;
 }
 
 bool ViewCtrl::ExecCommand(std::string_view name, bool showUi, std::string_view value) {

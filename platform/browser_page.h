@@ -74,6 +74,28 @@ class BrowserPage {
   // False when there is no such element.
   virtual bool ClickElement(std::string_view id) = 0;
 
+  // What came of WriteTitleAndClick.
+  enum class TitleClick {
+    Clicked,    // the title was written and the element clicked
+    StillHeld,  // the title still held an unread message: nothing written
+    Failed,     // no document, or no such element
+  };
+
+  // Writes title and clicks the element with that id, as one step. When the
+  // title already begins with heldMark (a message the page has not read yet),
+  // the element is clicked first so that the page reads it; if the title then
+  // still begins with heldMark, nothing is written and the answer is
+  // StillHeld. This version does it with Title, SetTitle and ClickElement; a
+  // page across a channel does it in one exchange.
+  virtual TitleClick WriteTitleAndClick(std::string_view id, std::string_view title, std::string_view heldMark) {
+    if (!heldMark.empty() && Title().starts_with(heldMark)) {
+      if (!ClickElement(id)) return TitleClick::Failed;
+      if (Title().starts_with(heldMark)) return TitleClick::StillHeld;
+    }
+    if (!SetTitle(title) || !ClickElement(id)) return TitleClick::Failed;
+    return TitleClick::Clicked;
+  }
+
   // Runs an editing command ("Bold", "FontSize", ...) on the document's
   // selection; value is passed as text. False when the browser refused it.
   virtual bool ExecCommand(std::string_view name, bool showUi, std::string_view value) = 0;

@@ -172,6 +172,19 @@
       element.click();
       return true;
     },
+    // The title-and-click step of a fast message: an unread message (the
+    // title begins with heldMark) is read first by a click; if it is still
+    // there, nothing is written.
+    titleAndClick: (doc, args) => {
+      const element = found(doc, args.id);
+      if (args.heldMark && doc.title.startsWith(args.heldMark)) {
+        element.click();
+        if (doc.title.startsWith(args.heldMark)) return 'held';
+      }
+      doc.title = args.title;
+      element.click();
+      return 'clicked';
+    },
     execCommand: (doc, args) => {
       if (/^print$/i.test(args.name)) { later(() => doc.defaultView.print()); return true; }
       return check(doc.execCommand(args.name, Boolean(args.showUi), args.value ?? ''));
@@ -249,8 +262,10 @@
   stream.addEventListener('open', () => streamOpen());
   stream.addEventListener('message', (event) => {
     let message;
+    const tRecv = performance.now();
     try { message = JSON.parse(event.data); } catch { return; }
     const answer = perform(message);
+    (window.LTT ||= []).push([message.op, tRecv, performance.now()]);
     post('answer', JSON.stringify(answer), 'application/json').catch(() => {});
   });
 })();

@@ -43,6 +43,15 @@ bool WebBrowserPage::SetTitle(std::string_view title) { return Do(PageOperation(
 
 bool WebBrowserPage::ClickElement(std::string_view id) { return Do(PageOperation("click").Text("id", id)); }
 
+BrowserPage::TitleClick WebBrowserPage::WriteTitleAndClick(std::string_view id, std::string_view title,
+                                                           std::string_view heldMark) {
+  // One exchange: the page checks, writes and clicks without a round trip
+  // between the steps.
+  auto answer = Ask(PageOperation("titleAndClick").Text("id", id).Text("title", title).Text("heldMark", heldMark));
+  if (!answer) return TitleClick::Failed;
+  return answer->value == "held" ? TitleClick::StillHeld : TitleClick::Clicked;
+}
+
 bool WebBrowserPage::ExecCommand(std::string_view name, bool showUi, std::string_view value) {
   return Do(PageOperation("execCommand").Text("name", name).Flag("showUi", showUi).Text("value", value));
 }

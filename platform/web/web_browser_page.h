@@ -33,6 +33,7 @@ class WebBrowserPage final : public BrowserPage {
   std::string Title() override;
   bool SetTitle(std::string_view title) override;
   bool ClickElement(std::string_view id) override;
+  TitleClick WriteTitleAndClick(std::string_view id, std::string_view title, std::string_view heldMark) override;
   bool ExecCommand(std::string_view name, bool showUi, std::string_view value) override;
   std::optional<std::string> QueryCommandValue(std::string_view name) override;
   std::optional<std::string> ElementHtml(std::string_view id, bool outer) override;
