@@ -125,7 +125,12 @@ function FillIsSolid(el) {
 }
 
 // IE's "unselectable" attribute is kept and drawn by card_page.css.
-function SetUnselectable(el, on) { if (el && el.setAttribute) el.setAttribute('unselectable', on ? 'on' : 'off'); }
+// Written only when it changes: every write restyles the page.
+function SetUnselectable(el, on) {
+  if (!el || !el.setAttribute) return;
+  var value = on ? 'on' : 'off';
+  if (el.getAttribute('unselectable') !== value) el.setAttribute('unselectable', value);
+}
 
 function ShowPageMessage(text) {
   try { window.alert(text); } catch (e) { /* no dialogs in this context */ }

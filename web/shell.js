@@ -15,7 +15,8 @@
   const decoder = new TextDecoder('windows-1252');
   let lastText = '';
   let cardCount = 0;
-  let current = 0;
+  let current = -1;
+  let renderedCards = '';
 
   function ask(request) {
     if (typeof window.navigate === 'function') window.navigate('LanternShell' + request);
@@ -33,11 +34,18 @@
     return state;
   }
 
+  // Only what changed is touched: the page shares its thread with the card in
+  // the view frame, and a command reaches the log several times a second.
   function render(state) {
-    document.getElementById('chapter').textContent = state.chapter || 'Lantern';
-    document.title = state.chapter ? `${state.chapter} - Lantern` : 'Lantern';
+    const chapterName = state.chapter || 'Lantern';
+    const chapter = document.getElementById('chapter');
+    if (chapter.textContent !== chapterName) chapter.textContent = chapterName;
+    const title = state.chapter ? `${state.chapter} - Lantern` : 'Lantern';
+    if (document.title !== title) document.title = title;
     const list = document.getElementById('cardlist');
-    if (list.children.length !== state.cards.length) {
+    const cardsText = JSON.stringify(state.cards);
+    if (cardsText !== renderedCards) {
+      renderedCards = cardsText;
       list.replaceChildren(...state.cards.map((card) => {
         const item = document.createElement('li');
         item.dataset.index = String(card.index);
@@ -48,17 +56,37 @@
         item.addEventListener('click', () => ask('SHOWCARD' + card.index));
         return item;
       }));
+      current = -1;
     }
-    for (const item of list.children) {
-      item.setAttribute('aria-current', String(Number(item.dataset.index) === state.current));
+    if (state.current !== current || state.cards.length !== cardCount) {
+      for (const item of list.children) {
+        item.setAttribute('aria-current', String(Number(item.dataset.index) === state.current));
+      }
+      cardCount = state.cards.length;
+      current = state.current;
+      document.getElementById('position').textContent = cardCount ? `${current + 1} / ${cardCount}` : '';
+      document.getElementById('previous').disabled = current <= 0;
+      document.getElementById('next').disabled = current + 1 >= cardCount;
     }
-    cardCount = state.cards.length;
-    current = state.current;
-    document.getElementById('position').textContent = cardCount ? `${current + 1} / ${cardCount}` : '';
-    document.getElementById('previous').disabled = current <= 0;
-    document.getElementById('next').disabled = current + 1 >= cardCount;
-    const log = document.getElementById('loglines');
-    log.replaceChildren(...state.log.map((entry) => {
+    renderLog(state.log);
+  }
+
+  // The log only grows at its end (its oldest lines drop off the front), so
+  // lines already shown stay; a log that starts afresh is drawn anew.
+  function renderLog(entries) {
+    const lines = document.getElementById('loglines');
+    const shown = lines.children;
+    const first = entries.length ? Number(entries[0].n) : 0;
+    while (shown.length && shown[0].value < first) shown[0].remove();
+    const last = shown.length ? shown[shown.length - 1].value : 0;
+    const start = entries.findIndex((entry) => Number(entry.n) > last);
+    if (shown.length && (last > Number(entries.at(-1)?.n ?? 0) || shown[0].value !== first)) {
+      lines.replaceChildren();
+      renderLog(entries);
+      return;
+    }
+    if (start < 0) return;
+    lines.append(...entries.slice(start).map((entry) => {
       const item = document.createElement('li');
       item.value = Number(entry.n) || 0;
       item.textContent = entry.text;

@@ -29,6 +29,9 @@
   const PARTS = new Set(['v:fill', 'v:stroke', 'v:extrusion', 'v:shadow',
                          'v:textpath', 'v:path', 'v:imagedata']);
   const MARK = 'data-vml-drawing';
+  // Attributes the pages change that never alter a drawing: a change of one
+  // of these redraws nothing.
+  const UNDRAWN = new Set(['unselectable', 'contenteditable', 'title', 'tabindex']);
   const AUDIO_ENDINGS = new Set(['wav', 'mp3', 'mid', 'midi', 'wma', 'ogg', 'oga',
                                  'aac', 'm4a', 'flac', 'au', 'aif', 'aiff', 'opus']);
 
@@ -139,9 +142,20 @@
     return null;
   }
 
+  // The shape's size in pixels. A size given in the shape's own style in an
+  // absolute unit is taken from there: asking the browser would lay out the
+  // page, each time a page change has left it to be laid out again.
   function boxSize(shape) {
+    const w = givenLength(shape.style.width);
+    const h = givenLength(shape.style.height);
+    if (w !== null && h !== null) return { w, h };
     const style = getComputedStyle(shape);
-    return { w: parseFloat(style.width) || 0, h: parseFloat(style.height) || 0 };
+    return { w: w ?? (parseFloat(style.width) || 0), h: h ?? (parseFloat(style.height) || 0) };
+  }
+
+  function givenLength(text) {
+    const m = /^(\d+(?:\.\d*)?|\.\d+)(px|pt|pc|in|cm|mm)$/i.exec(text);
+    return m ? parseFloat(m[1]) * PX_PER_UNIT[m[2].toLowerCase()] : null;
   }
 
   // coordsize/coordorigin turn unitless coordinates into pixels of the box.
@@ -495,7 +509,7 @@
 
   function renderKey(shape, box, parts) {
     const attributes = (el) => Array.from(el.attributes)
-      .filter((a) => el !== shape || a.name !== 'style')
+      .filter((a) => (el !== shape || a.name !== 'style') && !UNDRAWN.has(a.name))
       .map((a) => `${a.name}=${a.value}`).join('\u0001');
     const textpathFont = parts.filter((p) => p.localName === 'v:textpath').map((p) => p.style.font).join();
     return [shape.localName, box.w, box.h, attributes(shape), textpathFont,
@@ -522,10 +536,12 @@
     shape.insertBefore(img, shape.firstChild);
   }
 
-  function drawShape(shape, force) {
+  // box: the shape's size when the caller has read it already (reading the
+  // sizes of several shapes before drawing any lays the page out once).
+  function drawShape(shape, force, box = null) {
     const { parts, textbox } = partsOf(shape);
     if (textbox) insetRule(textbox);
-    const box = boxSize(shape);
+    box = box || boxSize(shape);
     const key = renderKey(shape, box, parts);
     if (!force && lastKey.get(shape) === key && shape.querySelector(`:scope > [${MARK}]`)) return;
     lastKey.set(shape, key);
@@ -662,10 +678,19 @@
       for (const child of Array.from(el.children)) visit(child);
     };
     visit(root);
+    drawShapes(shapes.filter((shape) => shape.isConnected), force);
+    for (const shape of shapes) resizeWatch.observe(shape);
+  }
+
+  // All sizes are read first, then the shapes drawn: a size read between two
+  // drawings would lay the page out again each time.
+  function drawShapes(shapes, force) {
     for (const shape of shapes) {
-      if (shape.isConnected) drawShape(shape, force);
-      resizeWatch.observe(shape);
+      const { textbox } = partsOf(shape);
+      if (textbox) insetRule(textbox);
     }
+    const boxes = shapes.map(boxSize);
+    shapes.forEach((shape, i) => drawShape(shape, force, boxes[i]));
   }
 
   const resizeWatch = new ResizeObserver((entries) => {
@@ -680,6 +705,7 @@
     const added = new Set();
     for (const record of records) {
       if (record.type === 'attributes') {
+        if (UNDRAWN.has(record.attributeName)) continue;
         const shape = isVml(record.target) ? ownerShape(record.target) : null;
         if (shape) dirty.add(shape);
       } else if (record.type === 'childList') {
@@ -700,7 +726,7 @@
       }
     }
     for (const node of added) if (node.isConnected) renderTree(node, false);
-    for (const shape of dirty) if (shape.isConnected) drawShape(shape, false);
+    drawShapes(Array.from(dirty).filter((shape) => shape.isConnected), false);
     // Our own drawings changed the DOM too; those records are not the page's.
     mutationWatch.takeRecords();
   }
