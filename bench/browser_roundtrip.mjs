@@ -1,7 +1,7 @@
 // Round trip in Chromium: a click on a textbox of the card, the page's
 // command over the channel, the program's fast message applied in the page.
 //
-//   node bench/browser_roundtrip.mjs [--rounds 200] [--warmup 10] [--json]
+//   node bench/browser_roundtrip.mjs [--rounds 200] [--warmup 10] [--console-reply] [--json]
 //
 // Runs the release build of lantern (build/release, or $LANTERN_BUILD) on a
 // temporary home with its example chapter, with the test console on
@@ -10,14 +10,21 @@
 // One round: the card's first textbox is being edited on the page; a real
 // mouse click (press and release through the browser's input pipeline) lands
 // on the other textbox. The page sends "UrgentONSCREENCHANGESUBJECT..." over
-// the channel; the program takes the urgent command at once and prints it on
-// its console ("COMMAND" TAB text); this script answers on the console with
-// the fast message the program sends when the edited textbox changes (the
-// old and new boxes' highlight ended, the click position, "<ElemFocus>")
-// plus one item that moves the sun (circle3) to a position unique to the
-// round; the program sends it with SendFastMessage (title, then a click on
-// FastMessageForProcess), and the page applies it. The next round clicks the
-// first textbox again, and so on.
+// the channel; the program takes the urgent command at once and answers it
+// with the fast message that changing the edited textbox gives (the old and
+// new boxes' highlight ended, the click position, "<ElemFocus>") plus one
+// item that moves the sun (circle3) to a position unique to the round. It
+// sends it with SendFastMessage (one channel call: the page checks the title,
+// writes it and clicks FastMessageForProcess), and the page applies it. The
+// next round clicks the first textbox again, and so on.
+//
+// The card command processor does not exist yet, so the answer is armed on
+// the program's console before each click ("reply" TAB command start TAB
+// message, the click position filled in from the command), and the program
+// sends it the moment it takes the command, as the processor will. With
+// --console-reply the program prints the command instead and this script
+// answers it on the console ("fast" TAB message): the same round with a pipe
+// hop each way and this script's turn in between.
 //
 // Measured in the card page with performance.now() (one clock): from the
 // click event's timeStamp (the browser's time of the release that made the
@@ -43,6 +50,7 @@ function option(name, fallback) {
 const rounds = option('rounds', 200);
 const warmup = option('warmup', 10);
 const asJson = process.argv.includes('--json');
+const consoleReply = process.argv.includes('--console-reply');
 const build = path.resolve(sourceDir, process.env.LANTERN_BUILD || 'build/release');
 const executable = path.join(build, 'lantern');
 if (!existsSync(executable)) {
@@ -146,11 +154,22 @@ async function main() {
     const line = await lantern.waitForLine(/study window is at /, 30000);
     const address = line.slice(line.indexOf('http'));
 
-    // The program's side of the round: each command it prints is answered
-    // on its console as soon as the line arrives.
+    // The program's side of the round. By default the fast message is armed
+    // on the console before the click ("reply"), and the program answers the
+    // command itself the moment it takes it, as the card command processor
+    // will; with --console-reply this script answers each printed command.
     let editing = 'text0';
+    const changeMessage = (number, x, y) =>
+      `<FM><E>${editing}</E><CMD>FinishHighlight</CMD><E>text${number}</E><CMD>FinishHighlight</CMD>` +
+      `<XCursor>${x}</XCursor><YCursor>${y}</YCursor><ElemFocus>${number}</ElemFocus>` +
+      `<E>${MARKER}</E><X>${markerLeft(round)}</X><Y>-10</Y>`;
+    let armed = null;
     readline.createInterface({ input: lantern.child.stdout }).on('line', (text) => {
       const now = performance.timeOrigin + performance.now();
+      if (text.startsWith('ANSWER reply')) {
+        if (armed) armed();
+        return;
+      }
       if (text.startsWith('ANSWER fast')) {
         if (text !== 'ANSWER fast true') failedAnswers += 1;
         if (round >= 0 && consoleTimes[round] && consoleTimes[round].answer === undefined) consoleTimes[round].answer = now;
@@ -163,16 +182,20 @@ async function main() {
         lantern.send('fast\t<FM><CEditTxtActive>true</CEditTxtActive>');
       } else if ((match = /^CommandThinketONSCREENCHANGESUBJECT(?:ANDADDCONNECT)?text(\d+)\*(-?\d+)\*(-?\d+)/.exec(command))) {
         const [, number, x, y] = match;
-        const message = `<FM><E>${editing}</E><CMD>FinishHighlight</CMD><E>text${number}</E><CMD>FinishHighlight</CMD>` +
-                        `<XCursor>${x}</XCursor><YCursor>${y}</YCursor><ElemFocus>${number}</ElemFocus>` +
-                        `<E>${MARKER}</E><X>${markerLeft(round)}</X><Y>-10</Y>`;
-        editing = `text${number}`;
         if (round >= 0 && !consoleTimes[round]) consoleTimes[round] = { command: now };
-        lantern.send(`fast\t${message}`);
+        if (consoleReply) lantern.send(`fast\t${changeMessage(number, x, y)}`);
+        editing = `text${number}`;
       } else {
         otherCommands.push(command);
       }
     });
+    // Arms the program's answer to the round's click on box number, with the
+    // click position taken from the command ("{2}", "{3}").
+    async function armReply(number) {
+      const done = new Promise((resolve) => { armed = resolve; });
+      lantern.send(`reply\tCommandThinketONSCREENCHANGESUBJECT\t${changeMessage(number, '{2}', '{3}')}`);
+      await done;
+    }
 
     browser = await launchBrowser();
     const page = await browser.newPage();
@@ -205,10 +228,15 @@ async function main() {
       const id = boxes[(round + 1) % 2];
       const point = await target(id);
       await frame.evaluate(([index, left]) => window.LanternBench.start(index, left), [round, `${markerLeft(round)}pt`]);
+      if (!consoleReply) await armReply(id.slice(4));
+      // One evaluation that waits in the page, started before the click, and
+      // a page that has drawn its last change: no request of this script
+      // reaches the page while the round runs.
+      const finished = frame.evaluate((index) => window.LanternBench.finished(index), round);
+      await frame.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
       await page.mouse.click(point.x, point.y);
-      // One evaluation that waits in the page: no polling from here while the round runs.
       const state = await Promise.race([
-        frame.evaluate((index) => window.LanternBench.finished(index), round),
+        finished,
         sleep(10000).then(() => null),
       ]);
       if (!state || !state.editing || state.subject !== id) {
@@ -234,10 +262,15 @@ async function main() {
         clickToHandler: summary(measured.map((r) => r.clickRun - r.click)),
         handlerToCommandSent: summary(measured.map((r) => r.navigate - r.clickRun)),
         commandSentToVerdict: summary(measured.map((r) => r.verdict - r.navigate)),
+        // Armed: the COMMAND line follows the program's fast message and the
+        // page's answer to it. Console: this script answers the COMMAND line.
         commandSentToPrinted: summary(measured.map((r) => r.printed - r.navigate)),
-        printedToApplied: summary(measured.map((r) => r.applied - r.printed)),
-        printedToAnswered: summary(measured.map((r) => r.answered - r.printed)),
+        ...(consoleReply ? {
+          printedToApplied: summary(measured.map((r) => r.applied - r.printed)),
+          printedToAnswered: summary(measured.map((r) => r.answered - r.printed)),
+        } : {}),
       },
+      reply: consoleReply ? 'console' : 'armed',
       commands: [...new Set(measured.map((r) => r.command.replace(/text\d+\*.*$/, '')))],
       failedAnswers,
       otherCommands,
@@ -252,16 +285,20 @@ async function main() {
         `p95 ${s.p95.toFixed(1).padStart(6)} ms  max ${s.max.toFixed(1).padStart(6)} ms  ` +
         `mean ${s.mean.toFixed(1).padStart(6)} ms  (n ${s.n})`);
       console.log(`click on a textbox -> command -> program -> fast message applied, ${result.rounds} rounds ` +
-                  `(after ${warmup} warm-up rounds)`);
+                  `(after ${warmup} warm-up rounds; the program's answer ${consoleReply ? 'given on its console' : 'armed'})`);
       row('click -> applied', result.clickToApplied);
       row('click -> next frame', result.clickToFrame);
       row('press -> applied', result.pressToApplied);
       row('  click -> page handler runs', result.parts.clickToHandler);
       row('  handler -> command sent', result.parts.handlerToCommandSent);
       row('  command sent -> verdict', result.parts.commandSentToVerdict);
-      row('  command sent -> printed', result.parts.commandSentToPrinted);
-      row('  printed -> applied', result.parts.printedToApplied);
-      row('  printed -> fast answered', result.parts.printedToAnswered);
+      if (consoleReply) {
+        row('  command sent -> printed', result.parts.commandSentToPrinted);
+        row('  printed -> applied', result.parts.printedToApplied);
+        row('  printed -> fast answered', result.parts.printedToAnswered);
+      } else {
+        row('  command sent -> answered', result.parts.commandSentToPrinted);
+      }
       console.log(`commands: ${result.commands.join(', ')}; failed fast messages: ${failedAnswers}; ` +
                   `other commands (logged, not answered): ${otherCommands.length} ` +
                   `(${[...new Set(otherCommands.map((c) => c.replace(/[^A-Za-z].*$/, '')))].join(', ')})`);

@@ -1,5 +1,6 @@
 #include "card_shell.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -184,12 +185,23 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
     if (auto command = queue_.TakeCardCommand()) Took(*command);
   }
 
-  // Test console: "fast" TAB message, "html" TAB id TAB html.
+  // Test console: "fast" TAB message, "html" TAB id TAB html, "title", and
+  // "reply" TAB command start TAB message (see Took).
   void ConsoleLine(const std::string& line) {
     std::size_t tab = line.find('\t');
     std::string word = line.substr(0, tab);
     std::string rest = tab == std::string::npos ? std::string() : line.substr(tab + 1);
     bool ok = false;
+    if (word == "reply") {
+      std::size_t split = rest.find('\t');
+      if (split == std::string::npos) {
+        reply_.reset();
+      } else {
+        reply_ = Reply{rest.substr(0, split), rest.substr(split + 1)};
+      }
+      std::printf("ANSWER reply %s\n", reply_ ? "true" : "false");
+      return;
+    }
     if (word == "fast") {
       ok = view_.SendFastMessage(kFastMessageElement, rest);
     } else if (word == "html") {
@@ -258,9 +270,50 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
   // A card command taken from the queue: logged, and with the test console
   // also printed, so that a test or benchmark can answer it on the console
   // ("COMMAND" TAB the text, on one line).
+  //
+  // A reply armed on the console ("reply" TAB start TAB message) stands in for
+  // the card command processor that answers a command at once: the next
+  // command beginning with start is answered with the fast message, in which
+  // "{1}", "{2}", ... become the command's fields after start (separated by
+  // "*"), before the command is printed. Its "ANSWER fast" line follows the
+  // "COMMAND" line.
   void Took(const std::string& command) {
+    std::optional<bool> replied;
+    if (reply_ && command.starts_with(reply_->start)) {
+      std::string message = FillFields(reply_->message, std::string_view(command).substr(reply_->start.size()));
+      reply_.reset();
+      replied = view_.SendFastMessage(kFastMessageElement, message);
+    }
     if (console_) std::printf("COMMAND\t%s\n", OneLine(command).c_str());
+    if (replied) std::printf("ANSWER fast %s\n", *replied ? "true" : "false");
     Log("command " + command);
+  }
+
+  // "{n}" in text becomes field n (from 1) of fields, which are separated by
+  // "*"; a field that is not there becomes nothing.
+  static std::string FillFields(std::string_view text, std::string_view fields) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+      std::size_t star = fields.find('*', start);
+      parts.push_back(fields.substr(start, star == std::string_view::npos ? std::string_view::npos : star - start));
+      if (star == std::string_view::npos) break;
+      start = star + 1;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      // "{" one or two digits "}"
+      std::size_t close = text[i] == '{' ? text.find('}', i) : std::string_view::npos;
+      std::string_view digits = close == std::string_view::npos ? std::string_view() : text.substr(i + 1, close - i - 1);
+      if (!digits.empty() && digits.size() <= 2 &&
+          std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::size_t n = static_cast<std::size_t>(std::stoi(std::string(digits)));
+        if (n >= 1 && n <= parts.size()) out += parts[n - 1];
+        i = close;
+        continue;
+      }
+      out += text[i];
+    }
+    return out;
   }
 
   void Log(const std::string& text) {
@@ -283,6 +336,11 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
 
   const StartValues& start_;
   const bool console_;
+  struct Reply {
+    std::string start;
+    std::string message;
+  };
+  std::optional<Reply> reply_;  // armed on the test console
   web::WebBrowserPage page_;
   CommandQueue queue_;
   ViewCtrl view_;

@@ -102,6 +102,26 @@ test('a fast message from the program moves an element and replaces a textbox\'s
   assert.equal(await lantern.ask('title', /^ANSWER title/), 'ANSWER title true ');
 });
 
+test('an unread fast message in the title is read before the next one is written', async () => {
+  const frame = await cardFrame();
+  // A message the page has not read yet: the program's next one must not overwrite it.
+  await frame.evaluate(() => { document.title = '<FM><E>text0</E><X>120</X><Y>130</Y>'; });
+  const answer = await lantern.ask('fast\t<FM><E>text1</E><X>140</X><Y>150</Y>', /^ANSWER fast/);
+  assert.equal(answer, 'ANSWER fast true');
+  assert.deepEqual(await frame.evaluate(() => ['text0', 'text1'].map((id) => document.getElementById(id).style.left)),
+                   ['120pt', '140pt']);
+  assert.equal(await lantern.ask('title', /^ANSWER title/), 'ANSWER title true ');
+});
+
+test('an answer armed on the test console is sent when its command arrives, with the command\'s fields', async () => {
+  const frame = await cardFrame();
+  assert.equal(await lantern.ask('reply\tCommandThinketTESTREPLY\t<FM><E>text0</E><X>{2}</X><Y>{3}</Y>', /^ANSWER reply/),
+               'ANSWER reply true');
+  await frame.evaluate(() => window.navigate('CommandThinketTESTREPLYtext0*210*220'));
+  await frame.waitForFunction(() => document.getElementById('text0').style.left === '210pt');
+  assert.equal(await frame.$eval('#text0', (element) => element.style.top), '220pt');
+});
+
 test('next and previous move through the cards; a card of the list is shown when chosen', async () => {
   await page.click('#next');
   await page.waitForSelector('#cardlist li[data-index="1"][aria-current="true"]');
