@@ -262,10 +262,8 @@
   stream.addEventListener('open', () => streamOpen());
   stream.addEventListener('message', (event) => {
     let message;
-    const tRecv = performance.now();
     try { message = JSON.parse(event.data); } catch { return; }
     const answer = perform(message);
-    (window.LTT ||= []).push([message.op, tRecv, performance.now()]);
     post('answer', JSON.stringify(answer), 'application/json').catch(() => {});
   });
 })();
