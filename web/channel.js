@@ -264,6 +264,8 @@
     let message;
     try { message = JSON.parse(event.data); } catch { return; }
     const answer = perform(message);
-    post('answer', JSON.stringify(answer), 'application/json').catch(() => {});
+    // Answered after the page's own reactions to the change (its mutation
+    // observers redraw shapes), which run first.
+    queueMicrotask(() => post('answer', JSON.stringify(answer), 'application/json').catch(() => {}));
   });
 })();
