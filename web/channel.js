@@ -66,7 +66,9 @@
   const send = (text) => (owner || channel).navigate(text);
   const approvals = () => (owner || channel).approved;
 
-  window.navigate = (url) => { send(String(url)); };
+  // Returns at once; the promise it gives settles with the program's verdict,
+  // so a page can tell that a command is still on its way.
+  window.navigate = (url) => send(String(url));
 
   document.addEventListener('click', (event) => {
     const anchor = event.target instanceof Element ? event.target.closest('a[href]') : null;
