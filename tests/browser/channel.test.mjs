@@ -163,3 +163,48 @@ test('pages are served as Windows-1252 with the scripts linked in and never cach
   const text = bytes.toString('latin1');
   assert.match(text, /^<HTML><HEAD><script data-lantern-injected src="\/[0-9a-f]{32}\/lantern\/channel\.js"><\/script>/);
 });
+
+test('command texts of any bytes and length arrive exactly, and are not let through', async () => {
+  const { port, pathname } = new URL(server.base);
+  const all = Buffer.from(Array.from({ length: 256 }, (_, i) => i));
+  const body = Buffer.concat([Buffer.from('CommandThinketEDIT'), all,
+    Buffer.from('#?\\..\\..%41%zz%00/../'), Buffer.alloc(300000, 'A')]);
+  const seen = server.lines.length;
+  const answer = await new Promise((resolve, reject) => {
+    const outgoing = http.request({
+      host: '127.0.0.1', port, method: 'POST', path: `${pathname}channel/navigate`,
+      headers: { Host: `127.0.0.1:${port}`, Origin: `http://127.0.0.1:${port}`, 'Content-Type': 'text/plain' },
+    }, (response) => {
+      let text = '';
+      response.on('data', (chunk) => { text += chunk; });
+      response.on('end', () => resolve({ status: response.statusCode, text }));
+    });
+    outgoing.on('error', reject);
+    outgoing.end(body);
+  });
+  assert.deepEqual(answer, { status: 200, text: '{"allow":false}' });
+  const hex = server.lines.slice(seen).find((line) => line.startsWith('NAVIGATE-HEX '));
+  assert.ok(hex === `NAVIGATE-HEX ${body.toString('hex')}`, 'the program got the exact bytes');
+});
+
+test('a page that never answers makes an operation time out as "no document"', async () => {
+  const { port, pathname } = new URL(server.base);
+  // An event stream that takes the operations and answers none of them.
+  const silent = await new Promise((resolve, reject) => {
+    const outgoing = http.request({
+      host: '127.0.0.1', port, method: 'GET', path: `${pathname}channel/events`, headers: { Host: `127.0.0.1:${port}` },
+    }, (response) => resolve({ outgoing, response }));
+    outgoing.on('error', reject);
+    outgoing.end();
+  });
+  const received = [];
+  silent.response.on('data', (chunk) => received.push(chunk.toString()));
+  try {
+    const started = Date.now();
+    assert.equal(await server.ask('title\tnever read', /^ANSWER title /), 'ANSWER title false ');
+    assert.ok(Date.now() - started >= 2500, 'the program waited for its time-out');
+    assert.match(received.join(''), /"op":"setTitle"/);
+  } finally {
+    silent.outgoing.destroy();
+  }
+});
