@@ -6,7 +6,11 @@
 // known. Inside it every store gets its own numbered folder, and a copy is
 // named by object number, checksum and extension, so two stores or two
 // objects never share a copy. Copies go when their object is deleted, when
-// the store's copies are released, and at exit.
+// the store's copies are released, and at exit. A folder in the home holds a
+// lock file that its process keeps locked while it runs; a folder whose lock
+// nobody holds was left by a copy that ended without tidying up (a crash), and
+// the next copy to make its own folder there removes it.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +60,10 @@ class TemporaryCopies {
     }
     if (::mkdtemp(pattern.data()) == nullptr) return folder_;  // mkdtemp makes it 0700
     folder_ = pattern;
+    if (!root_.empty()) {
+      lockFd_ = LockedFile(folder_ + "/" + std::string(kLockName), true);
+      RemoveAbandonedFolders(fs::path(folder_).parent_path());
+    }
     return folder_;
   }
 
@@ -83,11 +91,50 @@ class TemporaryCopies {
   void RemoveAll() {
     std::error_code error;
     if (!folder_.empty()) fs::remove_all(folder_, error);
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
     folder_.clear();
     stores_.clear();
   }
 
  private:
+  static constexpr std::string_view kLockName = ".lock";
+
+  // The file opened and write-locked (an open-file-description lock, released
+  // when the descriptor closes, also when the process dies); -1 when it cannot
+  // be opened or another process holds the lock.
+  static int LockedFile(const std::string& path, bool create) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+    if (fd < 0) return -1;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  // Copy folders beside ours whose lock file nobody holds. A folder without a
+  // lock file may be one that another copy has only just made: it stays.
+  void RemoveAbandonedFolders(const fs::path& parent) const {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(parent, error)) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with("copies-") || entry.path() == fs::path(folder_) || !entry.is_directory(error) ||
+          entry.is_symlink(error)) {
+        continue;
+      }
+      int fd = LockedFile((entry.path() / std::string(kLockName)).string(), false);
+      if (fd < 0) continue;
+      std::error_code removeError;
+      fs::remove_all(entry.path(), removeError);
+      ::close(fd);
+    }
+  }
+
+  int lockFd_ = -1;
   std::string root_;
   std::string folder_;
   std::map<std::string, int> stores_;

@@ -5,7 +5,9 @@
 #include "document/file_object_store.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -467,6 +469,44 @@ TEST_F(StoreTest, TemporaryCopiesArePrivateAndNeverShared) {
   const std::string privateFolder = TemporaryCopiesFolder();
   RemoveTemporaryCopies();
   EXPECT_FALSE(std::filesystem::exists(privateFolder));
+  SetTemporaryCopiesRoot("");
+}
+
+// Copies left by a copy of the program that ended without tidying up go when
+// the next one makes its folder; those of a running copy, and a folder that
+// is only being made, stay.
+TEST_F(StoreTest, CopiesLeftByAnEndedProgramAreRemovedAtTheNextStart) {
+  TempFolder home;
+  namespace fs = std::filesystem;
+  auto copyFolder = [&](const std::string& name, bool withLock) {
+    const fs::path folderPath = home.path() / "temp" / name;
+    fs::create_directories(folderPath / "store1");
+    std::ofstream(folderPath / "store1" / "BiFi1_5.jpg") << "plain picture";
+    if (withLock) std::ofstream(folderPath / ".lock");
+    return folderPath;
+  };
+  const fs::path abandoned = copyFolder("copies-crashd", true);
+  const fs::path running = copyFolder("copies-runnin", true);
+  const fs::path beingMade = copyFolder("copies-justmd", false);
+  const fs::path notCopies = copyFolder("other-folder", true);
+  // The running copy holds its lock through an open file description.
+  int held = ::open((running / ".lock").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+
+  SetTemporaryCopiesRoot(home.path().string());
+  const std::string own = TemporaryCopiesFolder();
+  ASSERT_FALSE(own.empty());
+  EXPECT_FALSE(fs::exists(abandoned));
+  EXPECT_TRUE(fs::exists(running / "store1" / "BiFi1_5.jpg"));
+  EXPECT_TRUE(fs::exists(beingMade / "store1" / "BiFi1_5.jpg"));
+  EXPECT_TRUE(fs::exists(notCopies / "store1" / "BiFi1_5.jpg"));
+  EXPECT_TRUE(fs::exists(fs::path(own) / ".lock"));
+  ::close(held);
+  RemoveTemporaryCopies();
+  EXPECT_FALSE(fs::exists(own));
   SetTemporaryCopiesRoot("");
 }
 
