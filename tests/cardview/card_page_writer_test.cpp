@@ -441,6 +441,13 @@ TEST(CardPageWriterTest, BackgroundColourIsWrittenOnlyAsAColour) {
               "  id='thebody' ONLOAD=\"OnLoadResetAlternative(); \" " + c.attribute + keys)
         << c.colour;
   }
+  // The pen's values end up in the page's script the same way.
+  TestEnvironment env;
+  Card card;
+  PageSettings settings = TestSettings();
+  settings.drawingColour = "#FF0000\";Navigate('CommandThinketDELETECARD');\"";
+  settings.drawingWidth = "2\"+alert(1)+\"";
+  EXPECT_NE(PageOf(card, Request(1), settings).find("\r\nPColor=\"#000000\"\r\nPWidth=\"6\"\r\n"), std::string::npos);
 }
 
 // An empty card, a card whose first element is no textbox, and element
