@@ -9,6 +9,7 @@
 #include "document/card.h"
 #include "document/card_element.h"
 #include "document/element_fragments.h"
+#include "document/string_helpers.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -37,17 +38,6 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-std::int32_t ToInt(std::string_view text) {
-  std::int32_t value = 0;
-  bool negative = !text.empty() && text.front() == '-';
-  if (negative) text.remove_prefix(1);
-  for (char c : text) {
-    if (c < '0' || c > '9' || value > 100000000) break;
-    value = value * 10 + (c - '0');
-  }
-  return negative ? -value : value;
-}
-
 // "12", or "12&300*40" with the click position in pixels. The subject goes
 // into the page's script, so only an element number is taken.
 Subject ReadSubject(std::string_view argument) {
@@ -59,8 +49,8 @@ Subject ReadSubject(std::string_view argument) {
   if (ampersand == std::string_view::npos) return subject;
   std::size_t star = argument.find('*', ampersand + 1);
   if (star == std::string_view::npos) return subject;
-  subject.clickX = ToInt(argument.substr(ampersand + 1, star - ampersand - 1));
-  subject.clickY = ToInt(argument.substr(star + 1));
+  subject.clickX = ParseInt(argument.substr(ampersand + 1, star - ampersand - 1));
+  subject.clickY = ParseInt(argument.substr(star + 1));
   return subject;
 }
 
@@ -126,12 +116,14 @@ std::string OnLoadScript(const Card& card, const CardPageRequest& request, const
     script += "\r\n";
     std::int32_t textboxes = 0;
     for (const CardElement& element : card.elements) {
+      if (!HasScriptName(element)) continue;
       script += "State" + std::string(KindWord(element.Kind())) + std::to_string(element.number) + "=0;";
       if (element.IsText()) ++textboxes;
     }
     script += "\r\nTotalTextObjectCount=" + std::to_string(textboxes) + ";\r\n";
+    // Only a textbox has a Signaltext function to reveal it.
     const CardElement* first = card.elements.Head();
-    if (!presentation && first && first->IsText()) {
+    if (!presentation && first && first->IsText() && HasScriptName(*first)) {
       script += "Signaltext" + std::to_string(first->number) + "(null,'click');\r\n";
     }
   }
@@ -157,7 +149,8 @@ std::string OnLoadScript(const Card& card, const CardPageRequest& request, const
 std::string PageScript(const Card& card, const CardPageRequest& request, const Subject& subject,
                        const PageSettings& settings, bool presentation) {
   std::string script = "<script language=\"javascript\">\t\r\n";
-  script += "PColor=\"" + settings.drawingColour + "\"\r\nPWidth=\"" + settings.drawingWidth + "\"\r\n";
+  script += "PColor=\"" + SafeColour(settings.drawingColour) + "\"\r\nPWidth=\"" +
+            SafeNumberText(settings.drawingWidth, "6") + "\"\r\n";
   script += "YReverseContext=" + std::to_string(settings.windowBottom * 3 / 4) +
             "; XReverseContext=" + std::to_string(settings.windowRight * 3 / 4) + ";\r\n";
   if (request.studyMode == 2) script += TestingScript(card, presentation);
@@ -172,7 +165,9 @@ std::string BodyTag(const Card& card, std::string_view onLoad) {
   std::string tag = "<BODY  id='thebody' ONLOAD=\"";
   tag += onLoad;
   tag += " \" ";
-  if (!card.backgroundColour.empty()) tag += " bgcolor=\"" + card.backgroundColour + "\" ";
+  // The colour comes from the chapter: only a colour is written, never attribute text.
+  const std::string colour = SafeColour(card.backgroundColour, "");
+  if (!colour.empty()) tag += " bgcolor=\"" + colour + "\" ";
   tag += " onkeydown = \"CheckKey(); if (!ReturnValue) event.returnValue = false;\"\t\r\n>\r\n";
   return tag;
 }
@@ -277,7 +272,7 @@ void AppendDrawingLayer(std::string& body) {
       " onmousemove=\"drawmousemove(event)\" onmouseup=\"drawmouseup(event)\" ondblclick=\"drawdoubleclick(event)\""
       " onmouseover=\"drawmouseover()\" onmousedown=\"drawmousedown(event)\"></DIV>\r\n";
   AppendMenu(body, "contextDrawingDiv", "-10000pt", {"UNDO"});
-  body += "<TEXTAREA id=\"TA\" style=\"position:absolute;top:-4000;left:0\" >Default Text</TEXTAREA>\r\n";
+  body += "<TEXTAREA id=\"TA\" style=\"position:absolute;top:-4000;left:0\" >Default Text</TEXTAREA>";
 }
 
 // Each element appends its fragment; one that cannot is left out, and the

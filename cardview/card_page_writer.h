@@ -23,6 +23,7 @@
 namespace lantern {
 
 class Card;
+class CardElement;
 class ViewCtrl;
 
 // What the page is for. Values other than these behave as Plain.
@@ -91,6 +92,11 @@ class CardPageWriter {
 // of its plain text; 1 to 3 become 5. On a page that is not a presentation
 // every wait is 5.
 std::int32_t ReadingWait(std::string_view storedText, bool presentation);
+
+// Whether the element's number can name its state variable and functions in
+// a testing page's script: a damaged chapter may hold a negative number, which
+// would make the whole script unreadable. Such an element takes no part in it.
+bool HasScriptName(const CardElement& element);
 
 // The script of a testing page: the answer state of every element, the
 // Signaltext and Signalconnect functions that reveal the card step by step,

@@ -9,6 +9,7 @@
 // and tells the program. ContinueDemo runs the same steps by itself, with a
 // pause on each textbox long enough to read it.
 #include <deque>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <string>
@@ -30,6 +31,7 @@ std::string Number(std::int32_t value) { return std::to_string(value); }
 struct CardIndex {
   explicit CardIndex(const ElementList& elements) {
     for (const CardElement& element : elements) {
+      if (!HasScriptName(element)) continue;
       if (element.IsText()) textboxes.emplace(element.number, &element);
       if (element.Kind() == ElementKind::Connect) connectsFrom[element.from].push_back(&element);
       else if (!element.IsText()) owned[element.owner].push_back(&element);
@@ -161,7 +163,7 @@ void AppendStartStopDemo(bool presentation, std::string& script) {
 std::vector<const CardElement*> VisitOrder(const ElementList& elements, const CardIndex& index) {
   std::vector<const CardElement*> order;
   const CardElement* first = elements.Head();
-  if (!first || !first->IsText()) return order;
+  if (!first || !first->IsText() || !HasScriptName(*first)) return order;
   std::set<std::int32_t> seen{first->number};
   std::deque<const CardElement*> waiting{first};
   while (!waiting.empty()) {
@@ -196,27 +198,39 @@ void AppendContinueDemo(const ElementList& elements, const CardIndex& index, boo
 
 }  // namespace
 
+bool HasScriptName(const CardElement& element) { return element.number >= 0; }
+
 std::int32_t ReadingWait(std::string_view storedText, bool presentation) {
   if (!presentation) return 5;
   constexpr std::string_view kMarker = "**WaitTime";
-  std::int32_t wait = -1;
+  std::optional<std::int32_t> marked;
   std::size_t marker = storedText.find(kMarker);
   if (marker != std::string_view::npos) {
     std::size_t start = marker + kMarker.size();
     std::size_t close = storedText.find("**", start);
     if (close != std::string_view::npos && close - start <= 24) {
-      wait = ParseInt(storedText.substr(start, close - start));
+      marked = ParseInt(storedText.substr(start, close - start));
     }
   }
-  if (wait < 0) {
-    // The plain text: tags (a TAB stands for their "<") and non-breaking spaces removed.
-    std::string plain(storedText);
+  std::int32_t wait = 0;
+  if (marked) {
+    wait = *marked;
+  } else {
+    // The plain text: tags (a TAB stands for their "<") and non-breaking spaces
+    // removed. A tag goes from the first TAB to the first ">" while the TAB
+    // comes first; the text before that TAB holds neither, so the search goes
+    // on after the ">" and the text is read once however many tags it holds.
+    std::string plain;
+    plain.reserve(storedText.size());
+    std::size_t from = 0;
     for (;;) {
-      std::size_t closing = plain.find('>');
-      std::size_t opening = plain.find('\t');
-      if (closing == std::string::npos || opening == std::string::npos || opening > closing) break;
-      plain.erase(opening, closing - opening + 1);
+      std::size_t closing = storedText.find('>', from);
+      std::size_t opening = storedText.find('\t', from);
+      if (closing == std::string_view::npos || opening == std::string_view::npos || opening > closing) break;
+      plain.append(storedText, from, opening - from);
+      from = closing + 1;
     }
+    plain.append(storedText, from);
     if (plain.find('>') == std::string::npos) {
       ReplaceAll(plain, "&nbsp;", "");
       ReplaceAll(plain, "&nbsp", "");
@@ -231,14 +245,18 @@ std::string TestingScript(const Card& card, bool presentation) {
   const ElementList& elements = card.elements;
   const CardIndex index(elements);
   std::string script;
-  for (const CardElement& element : elements) script += "var " + StateVariable(element) + ";\r\n";
+  for (const CardElement& element : elements) {
+    if (HasScriptName(element)) script += "var " + StateVariable(element) + ";\r\n";
+  }
   script += "var left;\r\n";
   script += "var TotalTextObjectCount;\r\n";
   for (const CardElement& element : elements) {
-    if (element.IsText()) AppendSignaltext(card, index, element, presentation, script);
+    if (element.IsText() && HasScriptName(element)) AppendSignaltext(card, index, element, presentation, script);
   }
   for (const CardElement& element : elements) {
-    if (element.Kind() == ElementKind::Connect) AppendSignalconnect(elements, index, element, script);
+    if (element.Kind() == ElementKind::Connect && HasScriptName(element)) {
+      AppendSignalconnect(elements, index, element, script);
+    }
   }
   AppendStartStopDemo(presentation, script);
   AppendContinueDemo(elements, index, presentation, script);

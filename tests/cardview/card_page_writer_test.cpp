@@ -259,7 +259,7 @@ TEST(CardPageWriterTest, PlainPageIsTheFrameAroundTheFragments) {
       "onmouseover=\"drawmouseover()\" onmousedown=\"drawmousedown(event)\"></DIV>\r\n"
       "<DIV id=\"contextDrawingDiv\" style=\"position:absolute;left:-10000pt;top:0px;z-index:2000\"><table>"
       "<tr><td onmouseover=\"tdover(this)\" onmouseout=\"tdout(this)\">UNDO</td></tr></table></DIV>\r\n"
-      "<TEXTAREA id=\"TA\" style=\"position:absolute;top:-4000;left:0\" >Default Text</TEXTAREA>\r\n"
+      "<TEXTAREA id=\"TA\" style=\"position:absolute;top:-4000;left:0\" >Default Text</TEXTAREA>"
       "</BODY>\r\n</HTML>";
   EXPECT_EQ(PageOf(card, {}), expected);
 }
@@ -300,6 +300,16 @@ TEST(CardPageWriterTest, OnLoadScriptFollowsPurposeAndMode) {
        start + loading + middle +
            "ReturnFunctionIndicator=0;DictateTF=false;MultiConnectTF=false;XClick=-1; YClick=-1; "
            "ThinketPresentFunction=4;AutoWithinPresModeTF=false;HelpCompleteModeTF=false;"
+           "NumberofSubjectRelativeTo='12';SubjectRelativeTo=text12; "
+           "ParentofSubjectRelativeTo=SubjectRelativeTo.parentElement; \r\nStartOnscreenEditMode(); TimerLoop();   \r\n"},
+      {"click point read as numbers are read everywhere: blanks before, other text after",
+       Request(1, PagePurpose::OnscreenEdit, "12& 300*-40px"),
+       false,
+       false,
+       0,
+       start + loading + middle +
+           "ReturnFunctionIndicator=0;DictateTF=false;MultiConnectTF=false;XClick=300; YClick=-40; "
+           "ThinketPresentFunction=1;AutoWithinPresModeTF=false;HelpCompleteModeTF=false;"
            "NumberofSubjectRelativeTo='12';SubjectRelativeTo=text12; "
            "ParentofSubjectRelativeTo=SubjectRelativeTo.parentElement; \r\nStartOnscreenEditMode(); TimerLoop();   \r\n"},
       {"add graphic, dictation, multi-connect, Enter behaviour 2",
@@ -413,6 +423,60 @@ TEST(CardPageWriterTest, BodyFollowsCardAndMode) {
   EXPECT_EQ(presentation.find("Loading"), std::string::npos);
 }
 
+// The card's colour comes from a chapter someone else may have written.
+TEST(CardPageWriterTest, BackgroundColourIsWrittenOnlyAsAColour) {
+  const std::string keys = " onkeydown = \"CheckKey(); if (!ReturnValue) event.returnValue = false;\"\t\r\n";
+  struct Case {
+    std::string colour;
+    std::string attribute;
+  };
+  for (const Case& c : std::vector<Case>{{"#00ff80", " bgcolor=\"#00ff80\" "},
+                                         {"lightyellow", " bgcolor=\"lightyellow\" "},
+                                         {"red\" onload=\"Navigate('CommandThinketDELETECARD')", ""},
+                                         {"#12345><script>", ""}}) {
+    TestEnvironment env;
+    Card card;
+    card.backgroundColour = c.colour;
+    EXPECT_EQ(BodyTagOf(PageOf(card, Request(1))),
+              "  id='thebody' ONLOAD=\"OnLoadResetAlternative(); \" " + c.attribute + keys)
+        << c.colour;
+  }
+  // The pen's values end up in the page's script the same way.
+  TestEnvironment env;
+  Card card;
+  PageSettings settings = TestSettings();
+  settings.drawingColour = "#FF0000\";Navigate('CommandThinketDELETECARD');\"";
+  settings.drawingWidth = "2\"+alert(1)+\"";
+  EXPECT_NE(PageOf(card, Request(1), settings).find("\r\nPColor=\"#000000\"\r\nPWidth=\"6\"\r\n"), std::string::npos);
+}
+
+// An empty card, a card whose first element is no textbox, and element
+// numbers no script name can carry (a damaged chapter) still give a page
+// whose script reads.
+TEST(CardPageWriterTest, TestingPageOfAnOddCardStaysReadable) {
+  TestEnvironment env;
+  Card empty;
+  std::string page = PageOf(empty, Request(2));
+  EXPECT_NE(OnLoadOf(page).find("HelpCompleteModeTF=false;\r\n\r\nTotalTextObjectCount=0;\r\nNumberofSubjectRelativeTo='';"),
+            std::string::npos)
+      << OnLoadOf(page);
+  EXPECT_TRUE(page.ends_with("</BODY>\r\n</HTML>"));
+
+  Card odd;
+  AddConnect(odd, 3, 1, -5, false);
+  Add(odd, ElementKind::Text, 1, "<T1>");
+  Add(odd, ElementKind::Text, -5, "<T-5>");
+  AddOwned(odd, ElementKind::Label, -6, 1);
+  page = PageOf(odd, Request(2));
+  EXPECT_NE(OnLoadOf(page).find("\r\nStateconnect3=0;Statetext1=0;\r\nTotalTextObjectCount=1;\r\nNumberof"),
+            std::string::npos)
+      << OnLoadOf(page);
+  EXPECT_EQ(page.find("Statetext-5"), std::string::npos);
+  EXPECT_EQ(page.find("Signaltext-5"), std::string::npos);
+  EXPECT_EQ(page.find("label-6"), std::string::npos);
+  EXPECT_NE(page.find("Signalconnect3() {\r\n\tif (Stateconnect3==1) { Stateconnect3=2; }"), std::string::npos);
+}
+
 TEST(CardPageWriterTest, FragmentsAreAskedForTheStudyMode) {
   struct Case {
     std::int32_t studyMode;
@@ -467,7 +531,11 @@ TEST(CardPageWriterTest, FailingFragmentAsksWhetherToDeleteTheElement) {
     env.ui.ExpectMessage(question, Answer::No);
 
     std::string page = PageOf(card, {});
+    ASSERT_EQ(env.ui.messages.size(), 3u);
+    EXPECT_EQ(env.ui.messages[0], "Photosynthesis \tb>needs\t/b> light");
+    EXPECT_EQ(env.ui.messages[1], question);
     EXPECT_EQ(env.ui.captions[1], "Problem");
+    EXPECT_EQ(env.ui.buttonSets[1], Buttons::YesNo);
     EXPECT_NE(page.find("</v:rect>\r\n<T1><D3>\r\n\r\n<DIV id=\"BlankEditBackground\""), std::string::npos);
     EXPECT_EQ(page.find("<half a fragment"), std::string::npos);
     EXPECT_EQ(card.elements.Size(), answer == Answer::Yes ? 3u : 4u);
@@ -493,6 +561,9 @@ TEST(CardPageWriterTest, ReadingWait) {
       {"a > b and " + std::string(40, 'q') + "&nbsp;", true, 19},  // a ">" keeps the spaces: 56
       {"", true, 0},
       {"**WaitTime7 and far too many words before**", true, 14},  // closing "**" too far: 43 characters
+      {"**WaitTime-5**", true, -5},  // the number as written, not the text's length
+      // Tags go while a TAB comes before the first ">": "bold 1>2 \ti>x" and 40 more, 53 characters.
+      {"\tb>bold\t/b> 1>2 \ti>x" + std::string(40, 'r'), true, 18},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadingWait(c.text, c.presentation), c.wait) << c.text << (c.presentation ? " (presentation)" : "");
@@ -623,7 +694,7 @@ TEST_F(CardPageDestinationTest, OutputTextTakesThePageAndNothingIsWritten) {
   request.output = &page;
   EXPECT_FALSE(CardPageWriter(settings).Write(card, request));
   EXPECT_TRUE(page.starts_with("<HTML xmlns:v="));
-  EXPECT_TRUE(page.ends_with("</BODY>\r\n</HTML>"));
+  EXPECT_TRUE(page.ends_with("</TEXTAREA></BODY>\r\n</HTML>"));
   EXPECT_FALSE(TheFiles().Size(home.File("tkc.htm")));
 }
 
