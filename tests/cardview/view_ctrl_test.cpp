@@ -278,6 +278,12 @@ TEST_F(ViewCtrlTest, LoadCompletionInjectsThePendingScriptsAndBodyOnce) {
   page.FinishLoading();
   EXPECT_EQ(page.body, "help page");
   EXPECT_EQ(page.scripts.size(), 2u);
+
+  // Script texts left without their count are still pending.
+  page.scripts.clear();
+  view.Pending().scripts = {"java only", ""};
+  page.FinishLoading();
+  EXPECT_EQ(page.scripts, std::vector<std::string>{"java only"});
 }
 
 TEST_F(ViewCtrlTest, TheSavedScrollPositionComesBackAfterTheNextLoadOnly) {
