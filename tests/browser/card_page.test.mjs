@@ -281,6 +281,34 @@ test('a line drawn with the line tool leaves its points in the title', async () 
   await page.close();
 });
 
+test('every drawing command of the title starts its tool and clears the title', async () => {
+  const page = await openCard();
+  const cases = [
+    // [title, DrawingFunction, WithArrowTF, WithFillTF, commands sent]
+    ['*startLINEDRAWING', 'MultilineDrawing', false, false, []],
+    ['*startARROWDRAWING', 'MultilineDrawing', true, false, []],
+    ['*startCIRCLEDRAWING', 'CircleDrawing', false, false, []],
+    ['*startFILLCIRCLEDRAW', 'CircleDrawing', false, true, []],
+    ['*startRECTDRAWING', 'RectDrawing', false, false, []],
+    ['*startFILLRECTDRAW', 'RectDrawing', false, true, []],
+    ['*startFREEDRAWING', 'PolylineDrawing', false, false, []],
+    ['*startADDLABEL', 'startADDLABEL', false, false, []],
+    ['*startADDIMAGE', 'startADDIMAGE', false, false, [`${CT}ADDIMAGE1*1`]],
+    ['*startADDSTRUCTURE', 'startADDSTRUCTURE', false, false, []],
+  ];
+  for (const [title, tool, arrow, fill, commands] of cases) {
+    const result = await page.evaluate((title) => {
+      DrawingFunction = 'Nil';
+      sent.length = 0;
+      document.title = title;
+      VCheckTitleMessages();
+      return [DrawingFunction, WithArrowTF, WithFillTF, sent.slice(), document.title];
+    }, title);
+    assert.deepEqual(result, [tool, arrow, fill, commands, ''], title);
+  }
+  await page.close();
+});
+
 test('circles and rectangles are sent with their corner and size in points', async () => {
   const page = await openCard();
   await page.evaluate(() => { ChangeSubjectRelativeTo(document.getElementById('text1'), -1); StartAddGraphicMode(false); document.title = '*startCIRCLEDRAWING'; });
