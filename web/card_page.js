@@ -824,8 +824,12 @@ function ChangeSubjectRelativeTo(el, number) {
   if ((EditingTF && !draggedCurve) || IsShapeHalfDrawn()) return;
   if (el.id === 'SelectOverRect' || /^Resize(TL|TR|BL|BR)$/.test(el.id)) return;
   // The program reads the subject textbox back from the title with the drawing
-  // data. A title command the timer has not read yet is left as it is.
-  if (IsTextShape(el) && TitleText().indexOf('<APP>') !== 0) AppendTitle('<S>' + computed + '</S>');
+  // data. A title command or drawing command ("*...") that the page has not
+  // read yet is left as it is.
+  var title = TitleText();
+  if (IsTextShape(el) && title.indexOf('<APP>') !== 0 && title.charAt(0) !== '*') {
+    AppendTitle('<S>' + computed + '</S>');
+  }
   if (SubjectRelativeTo && SubjectRelativeTo !== el && SubjectRelativeTo.style) {
     SubjectRelativeTo.style.visibility = 'visible';
   }

@@ -563,15 +563,19 @@ test('a subject change leaves the subject in the title, and a new edit asks for 
   const two = await centre(page, 'text2');
   await page.mouse.click(one.x, one.y, { button: 'right' });
   assert.equal(await page.evaluate(() => document.title), 'Lantern - study cards<S>1</S>');
-  // An unread title command is not spoilt.
-  assert.equal(await page.evaluate(() => {
-    document.title = '<APP>AddText';
-    ChangeSubjectRelativeTo(text2, -1);
-    const title = document.title;
-    document.title = '';
-    ClearContextMenus();
-    return title;
-  }), '<APP>AddText');
+  // An unread title command or drawing command is not spoilt.
+  for (const unread of ['<APP>AddText', '*startLINEDRAWING']) {
+    assert.equal(await page.evaluate((unread) => {
+      document.title = unread;
+      ChangeSubjectRelativeTo(text2, -1);
+      const title = document.title;
+      document.title = '';
+      ClearContextMenus();
+      ChangeSubjectRelativeTo(text1, -1);
+      document.title = '';
+      return title;
+    }, unread), unread);
+  }
 
   await page.mouse.click(one.x, one.y);
   await page.waitForFunction(() => EditingTF);
