@@ -58,6 +58,16 @@ bool NamesAnotherPlace(std::string_view text) {
   return false;
 }
 
+// True when text begins with a local file's address: "file:///", "about:" (a
+// page the browser made itself) or a drive letter ("C:\", "C:/"). Such a
+// front is a path of this computer, not another site.
+bool NamesLocalFile(std::string_view text) {
+  text = TrimAddress(text);
+  if (StartsWithNoCase(text, "file:///") || StartsWithNoCase(text, "about:")) return true;
+  return text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+         (text[2] == '/' || text[2] == '\\');
+}
+
 bool HoldsBlankOrControl(std::string_view text) {
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
@@ -123,8 +133,10 @@ CommandUrl ClassifyNavigation(std::string_view url, std::string_view ownAddress)
   if (found == nullptr) return NotACommand(url, ownAddress);
 
   // Text in front of the prefix is the address of the page that navigated; when
-  // it names a place of its own, that place must be the program's.
-  bool fromOwnPage = !NamesAnotherPlace(url.substr(0, at)) || (!ownAddress.empty() && url.starts_with(ownAddress));
+  // it names another place than a local file, that place must be the program's.
+  std::string_view front = url.substr(0, at);
+  bool fromOwnPage = !NamesAnotherPlace(front) || NamesLocalFile(front) ||
+                     (!ownAddress.empty() && url.starts_with(ownAddress));
   if (!fromOwnPage) return NotACommand(url, ownAddress);
 
   CommandUrl command;

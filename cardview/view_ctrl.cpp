@@ -1,6 +1,5 @@
 #include "cardview/view_ctrl.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "cardview/title_message.h"
@@ -149,9 +148,11 @@ void ViewCtrl::LoadCompleted(std::string_view /*url*/) {
     return;
   }
   pageReady_ = true;
-  int count = std::min(pending_.scriptCount, static_cast<int>(pending_.scripts.size()));
-  for (int i = 0; i < count; ++i) {
+  // A pending script is one counted or one that holds text: a writer that
+  // filled the texts and not the count still has them injected.
+  for (int i = 0; i < static_cast<int>(pending_.scripts.size()); ++i) {
     std::string& script = pending_.scripts[static_cast<std::size_t>(i)];
+    if (i >= pending_.scriptCount && script.empty()) continue;
     if (!page_.ReplaceScript(i, script)) Log("view: the page's script " + std::to_string(i) + " could not be replaced");
     script.clear();
   }

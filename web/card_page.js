@@ -40,6 +40,7 @@ var SelectStartX = 0, SelectStartY = 0, SwallowNextClick = false;
 var tStartEditSent = -1000, StartEditInFlight = false;
 var ResizeHandleDragged = null, tLastContextItemOver = -100;
 var TimerHandle = null, StoppedAskingForRedraw = false, tLastTextClick = -100, tLastMouseUp = -100;
+var SizeCheckAfterFastMessage = false;
 
 var CT = 'CommandThinket';
 var PlaceholderQuestion = '*Single Click here* add Question or Prompt';
@@ -424,7 +425,11 @@ function ProcessFastMessagesOnClick() {
       else { UnrecognisedFastMessage(message.substring(itemStart)); break; }
     }
   } finally {
-    if (TitleText() === message) document.title = '';
+    // A size check asked for while the message was being read (the title was
+    // the message, so it could not be written then) is left in its place.
+    var sizeCheck = SizeCheckAfterFastMessage;
+    SizeCheckAfterFastMessage = false;
+    if (TitleText() === message) document.title = sizeCheck ? '<APP>CheckSize' : '';
   }
 }
 
@@ -433,6 +438,9 @@ function UnrecognisedFastMessage(rest) {
   SendRedraw('UNRECOGNISEDCOMMAND', rest.substring(0, 40));
 }
 
+// "<TBxOHtml>": the program's new HTML of the edited textbox (after an undo or
+// redo while editing). The box is found again, and the end of editing acts on
+// the new box, not on the one that was replaced.
 function ReplaceEditedTextbox(html) {
   var parent = ParentofSubjectRelativeTo;
   var number = NumberofSubjectRelativeTo;
@@ -440,11 +448,22 @@ function ReplaceEditedTextbox(html) {
   parent.innerHTML = html;
   SubjectRelativeTo = El('text' + number);
   ChildTextEditing = El('textdiv' + number);
+  if (TextSubjectLastEdited && !TextSubjectLastEdited.isConnected) {
+    TextSubjectLastEdited = SubjectRelativeTo;
+    TextChildofSubjectLastEdited = ChildTextEditing;
+  }
   if (ChildTextEditing) {
     ChildTextEditing.contentEditable = 'true';
     MakeSubObjectsSelectableandEditable();
   }
-  SetTitle('<APP>CheckSize');
+  AskForSizeCheck();
+}
+
+// The page asks itself for a size check through the title. While a fast
+// message is in the title the request waits until the message has been read.
+function AskForSizeCheck() {
+  if (TitleText().indexOf('<FM>') === 0) SizeCheckAfterFastMessage = true;
+  else SetTitle('<APP>CheckSize');
 }
 
 function UpdateSubjectRelativeToandChildren() {
@@ -527,6 +546,8 @@ function ProcessMessagesFromTitle() {
   } else if (command === 'ShowWidthHeight' || command === 'ShowHTML' || command === 'ShowSubjectHTML' ||
              command === 'ShowTextRange') {
     /* diagnostics only developers used */
+  } else if (command === 'StartStopDemo' || command === 'TellAboutEdit') {
+    /* understood only while no textbox is edited: dropped, the editing goes on */
   } else {
     ShowPageMessage('unrecognised command\n' + command);
     SendRedraw('UNRECOGNISEDCOMMAND', command.substring(0, 40));
@@ -803,8 +824,12 @@ function ChangeSubjectRelativeTo(el, number) {
   if ((EditingTF && !draggedCurve) || IsShapeHalfDrawn()) return;
   if (el.id === 'SelectOverRect' || /^Resize(TL|TR|BL|BR)$/.test(el.id)) return;
   // The program reads the subject textbox back from the title with the drawing
-  // data. A title command the timer has not read yet is left as it is.
-  if (IsTextShape(el) && TitleText().indexOf('<APP>') !== 0) AppendTitle('<S>' + computed + '</S>');
+  // data. A title command or drawing command ("*...") that the page has not
+  // read yet is left as it is.
+  var title = TitleText();
+  if (IsTextShape(el) && title.indexOf('<APP>') !== 0 && title.charAt(0) !== '*') {
+    AppendTitle('<S>' + computed + '</S>');
+  }
   if (SubjectRelativeTo && SubjectRelativeTo !== el && SubjectRelativeTo.style) {
     SubjectRelativeTo.style.visibility = 'visible';
   }

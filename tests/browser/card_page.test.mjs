@@ -281,6 +281,34 @@ test('a line drawn with the line tool leaves its points in the title', async () 
   await page.close();
 });
 
+test('every drawing command of the title starts its tool and clears the title', async () => {
+  const page = await openCard();
+  const cases = [
+    // [title, DrawingFunction, WithArrowTF, WithFillTF, commands sent]
+    ['*startLINEDRAWING', 'MultilineDrawing', false, false, []],
+    ['*startARROWDRAWING', 'MultilineDrawing', true, false, []],
+    ['*startCIRCLEDRAWING', 'CircleDrawing', false, false, []],
+    ['*startFILLCIRCLEDRAW', 'CircleDrawing', false, true, []],
+    ['*startRECTDRAWING', 'RectDrawing', false, false, []],
+    ['*startFILLRECTDRAW', 'RectDrawing', false, true, []],
+    ['*startFREEDRAWING', 'PolylineDrawing', false, false, []],
+    ['*startADDLABEL', 'startADDLABEL', false, false, []],
+    ['*startADDIMAGE', 'startADDIMAGE', false, false, [`${CT}ADDIMAGE1*1`]],
+    ['*startADDSTRUCTURE', 'startADDSTRUCTURE', false, false, []],
+  ];
+  for (const [title, tool, arrow, fill, commands] of cases) {
+    const result = await page.evaluate((title) => {
+      DrawingFunction = 'Nil';
+      sent.length = 0;
+      document.title = title;
+      VCheckTitleMessages();
+      return [DrawingFunction, WithArrowTF, WithFillTF, sent.slice(), document.title];
+    }, title);
+    assert.deepEqual(result, [tool, arrow, fill, commands, ''], title);
+  }
+  await page.close();
+});
+
 test('circles and rectangles are sent with their corner and size in points', async () => {
   const page = await openCard();
   await page.evaluate(() => { ChangeSubjectRelativeTo(document.getElementById('text1'), -1); StartAddGraphicMode(false); document.title = '*startCIRCLEDRAWING'; });
@@ -347,6 +375,115 @@ test('fast messages move, re-point and rename elements; bad ones give the page\'
   await ticks(page, 3);
   assert.ok(await page.evaluate(() => pagetime) >= before + 3);
   assert.deepEqual(page.errors || [], []);
+  await page.close();
+});
+
+// Runs setup, writes the message and clicks as the program does, and reads the
+// page in the same turn (no timer tick in between). Texts run in the page's
+// global scope.
+const fastMessageCase = (page, setup, message, read) => page.evaluate(([setup, message, read]) => {
+  (0, eval)(setup);
+  sent.length = 0;
+  document.title = message;
+  document.getElementById('FastMessageForProcess').click();
+  return (0, eval)(read);
+}, [setup, message, read]);
+
+test('every fast-message item of the edited box and of a selected element does its part', async () => {
+  const page = await openCard();
+  const one = await centre(page, 'text1');
+  await page.mouse.click(one.x, one.y);
+  await page.waitForFunction(() => EditingTF);
+  await fastMessage(page, '<FM><CEditTxtActive>true</CEditTxtActive>');
+  const undone = '<v:rect id="text1" style="position:absolute;left:75pt;top:75pt;width:120pt;height:30pt">'
+    + '<v:textbox><DIV id="textdiv1">Undone</DIV></v:textbox></v:rect>';
+  const cases = [
+    // [setup, message, read, expected]
+    ['', '<FM><InsertText>Lyon <b>and</b> Paris</InsertText>',
+     '[textdiv1.textContent, textdiv1.isContentEditable, sent.some((t) => t.includes("NEWSHAPESIZE")), document.title]',
+     ['Lyon and Paris', true, true, '']],
+    // The new box is the subject and editable, and the size check waits in the title.
+    ['', `<FM><TBxOHtml>${undone}</TBxOHtml>`,
+     '[textdiv1.textContent, textdiv1.isContentEditable, SubjectRelativeTo === text1, ChildTextEditing === textdiv1, document.title]',
+     ['Undone', true, true, true, '<APP>CheckSize']],
+    ['', '<FM><XCursor>12</XCursor><YCursor>34</YCursor>', '[XClick, YClick]', [12, 34]],
+    ['IDTextElementLastClicked = "text2"', '<FM><NotClickedOn>t</NotClickedOn>', 'IDTextElementLastClicked', ''],
+    // Ending the edit acts on the box that replaced the edited one.
+    ['', '<FM><FinishEditText>t</FinishEditText>', '[EditingTF, textdiv1.isContentEditable, sent]',
+     [false, false, [`${CT}UrgentFINISHONSCREENEDIT`]]],
+    ['', '<FM><ElemFocus>2</ElemFocus>', '[EditingTF, NumberofSubjectRelativeTo, textdiv2.isContentEditable]',
+     [true, '2', true]],
+    ['', '<FM><FinishEditText>t</FinishEditText><E>text3</E><X>30</X><Y>40</Y>',
+     '[EditingTF, text3.style.left, text3.style.top]', [false, '30pt', '40pt']],
+    ['', '<FM><E>text3</E><Resize>10*20*150*60</Resize>',
+     '[text3.style.left, text3.style.top, text3.style.width, text3.style.height]', ['10pt', '20pt', '150pt', '60pt']],
+    ['', '<FM><Resize>1*2*3*4</Resize>', 'sent', [`${CT}REDRAWELEMENTNOTFOUNDFORRESIZE`]],
+    ['var l = document.createElement("v:line"); l.id = "label6"; l.innerHTML = "<v:textpath string=\\"Lbl\\"></v:textpath>";'
+     + ' document.body.appendChild(l);',
+     '<FM><E>label6</E><lfX>1</lfX><lfY>2</lfY><ltX>3</ltX><ltY>4</ltY>',
+     '[label6.getAttribute("from"), label6.getAttribute("to"), label6.querySelector("v\\\\:textpath").getAttribute("string")]',
+     ['1pt,2pt', '3pt,4pt', 'Lbl']],
+    ['', '<FM><E>polyline5</E><Rename>polyline9</Rename>', 'document.getElementById("polyline9" + pagetime) !== null', true],
+    ['PresentFunction = "moveelement"', '<FM><E>text3</E><InnerHTML><DIV id="textdiv3">New</DIV></InnerHTML>',
+     '[textdiv3.textContent, PresentFunction]', ['New', 'nil']],
+    ['', '<FM><E>text3</E><OuterHTML><v:oval id="text3"></v:oval></OuterHTML>', 'text3.localName', 'v:oval'],
+    ['text2.setAttribute("strokecolor", "red")', '<FM><E>text2</E><CMD>FinishHighlight</CMD>',
+     'text2.getAttribute("strokecolor")', '#ffffcc'],
+    ['text2.setAttribute("unselectable", "off")', '<FM><InitUnselect>t</InitUnselect>',
+     'text2.getAttribute("unselectable")', 'on'],
+    ['', '<FM><ReValidate>t</ReValidate>', '[sent, document.title]', [[], '']],
+    ['', '<FM><StartAddGraphic>t</StartAddGraphic>', '[PresentFunction, sent]', ['AddGraphic', []]],
+  ];
+  for (const [setup, message, read, expected] of cases) {
+    page.dialogs.length = 0;
+    assert.deepEqual(await fastMessageCase(page, setup, message, read), expected, message);
+    assert.deepEqual(page.dialogs, [], message);
+  }
+  await page.close();
+});
+
+test('title commands while a box is edited', async () => {
+  const page = await openCard();
+  const one = await centre(page, 'text1');
+  await page.mouse.click(one.x, one.y);
+  await page.waitForFunction(() => EditingTF);
+  await fastMessage(page, '<FM><CEditTxtActive>true</CEditTxtActive>');
+  // [command after "<APP>", read afterwards, expected]
+  const cases = [
+    ['MultiConnectStart', 'MultiConnectTF', true],
+    ['MultiConnectStop', 'MultiConnectTF', false],
+    ['Gradient*gradientRadial', '[text1.querySelector("v\\\\:fill").getAttribute("type"), '
+     + 'text1.querySelector("v\\\\:extrusion").getAttribute("backdepth"), '
+     + 'text1.querySelector("v\\\\:extrusion").getAttribute("skewangle")]', ['gradientRadial', '2', '225']],
+    ['RefinedHTML<i>Rome</i>', '[textdiv1.querySelector("i").textContent, textdiv1.isContentEditable]', ['Rome', true]],
+    ['FixorFreeTableWidth200', '[textdiv1.style.width, textdiv1.style.whiteSpace, document.title]',
+     ['200px', 'normal', '<APP>CheckSize']],
+    ['FixorFreeTableWidth-1', '[textdiv1.style.width, document.title]', ['200px', '']],
+    ['NewFreeShapeWidthinPt150', '[textdiv1.style.width, textdiv1.style.whiteSpace]', ['150px', 'nowrap']],
+    ['DepthShadow8', 'text1.querySelector("v\\\\:extrusion").getAttribute("backdepth")', '6px'],
+    ['AngleShadow45', 'text1.querySelector("v\\\\:extrusion").getAttribute("skewangle")', '45'],
+    ['BGColor#00FF00', 'text1.getAttribute("fillcolor")', '#00FF00'],
+    ['ForceResend', 'document.title', '<APP>CheckSize'],
+    ['AddConnectTO', '[MarkConnectorTO, MarkConnectorFROM]', ['1', 'nil']],
+    ['AddConnect', '[MarkConnectorTO, MarkConnectorFROM]', ['nil', 'nil']],
+    ['AddConnect', '[MarkConnectorTO, MarkConnectorFROM]', ['nil', '1']],
+    // Understood only while no box is edited: the editing goes on, no redraw.
+    ['StartStopDemo', '[EditingTF, sent]', [true, []]],
+    ['TellAboutEdit', '[EditingTF, sent]', [true, []]],
+    ['AddText', 'PresentFunction', 'OnscreenStartAddText'],
+    ['Shape*oval', '[SubjectRelativeTo.localName, SubjectRelativeTo.id, document.title]', ['v:oval', 'text1', '<APP>CheckSize']],
+  ];
+  for (const [command, read, expected] of cases) {
+    page.dialogs.length = 0;
+    const result = await page.evaluate(([command, read]) => {
+      sent.length = 0;
+      document.title = '<APP>' + command;
+      ProcessMessagesFromTitle();
+      return (0, eval)(read);
+    }, [command, read]);
+    assert.deepEqual(result, expected, command);
+    assert.deepEqual(page.dialogs, [], command);
+  }
   await page.close();
 });
 
@@ -426,15 +563,19 @@ test('a subject change leaves the subject in the title, and a new edit asks for 
   const two = await centre(page, 'text2');
   await page.mouse.click(one.x, one.y, { button: 'right' });
   assert.equal(await page.evaluate(() => document.title), 'Lantern - study cards<S>1</S>');
-  // An unread title command is not spoilt.
-  assert.equal(await page.evaluate(() => {
-    document.title = '<APP>AddText';
-    ChangeSubjectRelativeTo(text2, -1);
-    const title = document.title;
-    document.title = '';
-    ClearContextMenus();
-    return title;
-  }), '<APP>AddText');
+  // An unread title command or drawing command is not spoilt.
+  for (const unread of ['<APP>AddText', '*startLINEDRAWING']) {
+    assert.equal(await page.evaluate((unread) => {
+      document.title = unread;
+      ChangeSubjectRelativeTo(text2, -1);
+      const title = document.title;
+      document.title = '';
+      ClearContextMenus();
+      ChangeSubjectRelativeTo(text1, -1);
+      document.title = '';
+      return title;
+    }, unread), unread);
+  }
 
   await page.mouse.click(one.x, one.y);
   await page.waitForFunction(() => EditingTF);

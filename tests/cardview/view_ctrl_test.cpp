@@ -102,6 +102,12 @@ TEST_F(ViewCtrlTest, RoutesEveryNavigationByItsPrefixThenByItsAddress) {
       {"CommandThinketSETTEXThttp://x.org/a?b=%41#c\\..\\..", false, "CommandThinketSETTEXThttp://x.org/a?b=%41#c\\..\\..",
        "CommandThinketSETTEXThttp://x.org/a?b=%41#c\\..\\..", "", ""},
       {binary, false, binary, binary, "", ""},
+      // A local file's address in front is a path too, another computer's is not.
+      {"file:///C:/Program%20Files/Lantern/CommandThinketNEWCARD", false, "CommandThinketNEWCARD",
+       "CommandThinketNEWCARD", "", ""},
+      {"C:\\Lantern\\CommandThinketNEWCARD", false, "CommandThinketNEWCARD", "CommandThinketNEWCARD", "", ""},
+      {"about:blankCommandThinketNEWCARD", false, "CommandThinketNEWCARD", "CommandThinketNEWCARD", "", ""},
+      {"file://evil.example/share/CommandThinketNEWCARD", false, "", "", "", "", true},
       {"CommandThinketNOTESdnserror.htm", false, "CommandThinketNOTESdnserror.htm", "CommandThinketNOTESdnserror.htm",
        "", ""},
       // Toolbar commands only become the last command URL; the queue keeps its head.
@@ -278,6 +284,12 @@ TEST_F(ViewCtrlTest, LoadCompletionInjectsThePendingScriptsAndBodyOnce) {
   page.FinishLoading();
   EXPECT_EQ(page.body, "help page");
   EXPECT_EQ(page.scripts.size(), 2u);
+
+  // Script texts left without their count are still pending.
+  page.scripts.clear();
+  view.Pending().scripts = {"java only", ""};
+  page.FinishLoading();
+  EXPECT_EQ(page.scripts, std::vector<std::string>{"java only"});
 }
 
 TEST_F(ViewCtrlTest, TheSavedScrollPositionComesBackAfterTheNextLoadOnly) {
