@@ -25,12 +25,8 @@ namespace {
 using testing::TempFolder;
 using testing::TestEnvironment;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using testing::ReadFile;
+using testing::WriteFile;
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 

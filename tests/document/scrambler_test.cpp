@@ -34,14 +34,8 @@ std::string RunHeavyBytes(std::size_t size) {
   return bytes;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::ReadFile;
+using testing::WriteFile;
 
 // The time-seeded choices fixed, so that an encoding can be repeated.
 void MakeRepeatable(Scrambler& scrambler, int seed = 1234) {

@@ -4,19 +4,15 @@
 #include <fstream>
 #include <sys/wait.h>
 
-#include "test_support.h"
+#include "tool_test.h"
 
 #ifdef LANTERN_TOOL
 
 namespace lantern {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using testing::ReadFile;
+using testing::WriteFile;
 
 const std::string kExampleText = LANTERN_SOURCE_DIR "/resources/example/Example_Chapter.txt";
 const std::string kExampleChapter = LANTERN_BINARY_DIR "/resources/example/Example_Chapter.tkb";
@@ -31,20 +27,9 @@ std::string WithoutChecksums(std::string text) {
   return text;
 }
 
-class ChapterToolTest : public ::testing::Test {
+class ChapterToolTest : public testing::ToolTest {
  protected:
-  testing::TempFolder folder;
-  std::string out;
-  std::string err;
-
-  int Run(const std::string& arguments) {
-    std::string command = "cd '" + folder.path().string() + "' && '" LANTERN_TOOL "' chapter " + arguments +
-                          " >tool.out 2>tool.err";
-    int status = std::system(command.c_str());
-    out = ReadFile(folder.File("tool.out"));
-    err = ReadFile(folder.File("tool.err"));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  ChapterToolTest() : ToolTest("chapter ") {}
 };
 
 TEST_F(ChapterToolTest, ExampleChapterChecksAndUnpacksToItsText) {

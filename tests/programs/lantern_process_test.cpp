@@ -107,10 +107,7 @@ class LanternProcess {
   std::string text_;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::ReadFile;
 
 class LanternProcessTest : public ::testing::Test {
  protected:

@@ -5,38 +5,19 @@
 #include <sys/wait.h>
 
 #include "document/key_material.h"
-#include "test_support.h"
+#include "tool_test.h"
 
 #ifdef LANTERN_TOOL
 
 namespace lantern {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::ReadFile;
+using testing::WriteFile;
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-class LanternToolTest : public ::testing::Test {
+class LanternToolTest : public testing::ToolTest {
  protected:
-  testing::TempFolder folder;
-  std::string out;
-  std::string err;
-
-  // Runs "lantern-tool ARGUMENTS" through the shell in the temporary folder;
-  // the exit status, with standard output and error kept in `out` and `err`.
-  int Run(const std::string& arguments) {
-    std::string command = "cd '" + folder.path().string() + "' && '" LANTERN_TOOL "' " + arguments +
-                          " >tool.out 2>tool.err";
-    int status = std::system(command.c_str());
-    out = ReadFile(folder.File("tool.out"));
-    err = ReadFile(folder.File("tool.err"));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  LanternToolTest() : ToolTest("") {}
 };
 
 TEST_F(LanternToolTest, EncodeThenDecodeRoundTripsAFile) {

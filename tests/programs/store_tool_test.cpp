@@ -6,34 +6,19 @@
 #include <sstream>
 #include <string>
 
-#include "test_support.h"
+#include "tool_test.h"
 
 #ifdef LANTERN_TOOL
 
 namespace lantern {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::ReadFile;
+using testing::WriteFile;
 
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-class StoreToolTest : public ::testing::Test {
+class StoreToolTest : public testing::ToolTest {
  protected:
-  testing::TempFolder folder;
-  std::string out;
-  std::string err;
-
-  int Run(const std::string& arguments) {
-    std::string command = "cd '" + folder.path().string() + "' && '" LANTERN_TOOL "' store " + arguments +
-                          " >tool.out 2>tool.err";
-    int status = std::system(command.c_str());
-    out = ReadFile(folder.File("tool.out"));
-    err = ReadFile(folder.File("tool.err"));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  StoreToolTest() : ToolTest("store ") {}
 };
 
 TEST_F(StoreToolTest, AddListExtractDeleteCheck) {
