@@ -60,6 +60,22 @@ std::int32_t ScaleRounded(std::int32_t value, double factor) {
   return static_cast<std::int32_t>(std::clamp(scaled, low, high));
 }
 
+void WriteStoreFields(std::string& out, const std::string& extension, const std::string& primaryChapter,
+                      const std::string& fileObjectNumber, std::uint32_t checksum) {
+  WriteField(out, "EX", extension);
+  WriteField(out, "PCH", primaryChapter);
+  WriteField(out, "FON", fileObjectNumber);
+  WriteField(out, "cksm", std::to_string(checksum));
+}
+
+void ReadStoreFields(FieldCursor& fields, std::string& extension, std::string& primaryChapter,
+                     std::string& fileObjectNumber, std::uint32_t& checksum) {
+  extension = fields.Text("EX");
+  primaryChapter = fields.Text("PCH");
+  fileObjectNumber = fields.Text("FON");
+  checksum = fields.Unsigned("cksm");
+}
+
 std::uint32_t ParseUnsigned(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;

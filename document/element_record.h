@@ -47,6 +47,13 @@ std::int32_t ScaleRounded(std::int32_t value, double factor);
 std::uint32_t ParseUnsigned(std::string_view text);
 std::string DecimalText(std::int32_t value);
 
+// The fields that name an object of the chapter's store ("EX", "PCH", "FON",
+// "cksm"), as pictures and attached files write and read them.
+void WriteStoreFields(std::string& out, const std::string& extension, const std::string& primaryChapter,
+                      const std::string& fileObjectNumber, std::uint32_t checksum);
+void ReadStoreFields(FieldCursor& fields, std::string& extension, std::string& primaryChapter,
+                     std::string& fileObjectNumber, std::uint32_t& checksum);
+
 // A decoration's box relative to its owner: left/top offset and size.
 struct Box {
   std::int32_t left = 0;

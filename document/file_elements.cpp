@@ -144,10 +144,7 @@ std::string ImageElement::WriteRecord() const {
   WriteNumberField(out, "WD", width);
   WriteNumberField(out, "OH", naturalHeight);
   WriteNumberField(out, "OW", naturalWidth);
-  WriteField(out, "EX", extension);
-  WriteField(out, "PCH", primaryChapter);
-  WriteField(out, "FON", fileObjectNumber);
-  WriteField(out, "cksm", std::to_string(checksum));
+  element_detail::WriteStoreFields(out, extension, primaryChapter, fileObjectNumber, checksum);
   FinishRecord(out);
   return out;
 }
@@ -168,10 +165,7 @@ bool ImageElement::ReadSpecifics(std::string_view record, bool) {
   width = fields.Number("WD");
   naturalHeight = fields.Number("OH", -1);
   naturalWidth = fields.Number("OW", -1);
-  extension = fields.Text("EX");
-  primaryChapter = fields.Text("PCH");
-  fileObjectNumber = fields.Text("FON");
-  checksum = fields.Unsigned("cksm");
+  element_detail::ReadStoreFields(fields, extension, primaryChapter, fileObjectNumber, checksum);
   return true;
 }
 
@@ -259,10 +253,7 @@ PextElement::PextElement(std::int32_t elementNumber, std::int32_t ownerTextbox, 
 std::string PextElement::WriteRecord() const {
   std::string out = RecordStart();
   WriteNumberField(out, "PR", owner);
-  WriteField(out, "EX", extension);
-  WriteField(out, "PCH", primaryChapter);
-  WriteField(out, "FON", fileObjectNumber);
-  WriteField(out, "cksm", std::to_string(checksum));
+  element_detail::WriteStoreFields(out, extension, primaryChapter, fileObjectNumber, checksum);
   FinishRecord(out);
   return out;
 }
@@ -270,10 +261,7 @@ std::string PextElement::WriteRecord() const {
 bool PextElement::ReadSpecifics(std::string_view record, bool) {
   FieldCursor fields(record);
   owner = fields.Number("PR");
-  extension = fields.Text("EX");
-  primaryChapter = fields.Text("PCH");
-  fileObjectNumber = fields.Text("FON");
-  checksum = fields.Unsigned("cksm");
+  element_detail::ReadStoreFields(fields, extension, primaryChapter, fileObjectNumber, checksum);
   return true;
 }
 
