@@ -11,7 +11,7 @@
 
 namespace lantern {
 
-class ConsoleUi final : public Ui {
+class ConsoleUi final : public ChooserlessUi {
  public:
   // prefix: put in front of every line ("lantern: "); noteRefusals: also print
   // which refusal answered a question.
@@ -20,16 +20,6 @@ class ConsoleUi final : public Ui {
 
   Answer Message(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) override;
   std::optional<std::string> AskText(std::string_view prompt, std::string_view initial, bool masked) override;
-  std::optional<std::string> ChooseColour(std::string_view) override { return std::nullopt; }
-  std::optional<std::string> ChooseOpenFile(std::string_view, std::string_view,
-                                            const std::vector<FileFilter>&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> ChooseSaveFile(std::string_view, std::string_view,
-                                            const std::vector<FileFilter>&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> ChooseFolder(std::string_view, std::string_view) override { return std::nullopt; }
 
  private:
   void Note(const char* what) const;

@@ -3,7 +3,7 @@
 namespace lantern {
 namespace {
 
-class RefusingUi final : public Ui {
+class RefusingUi final : public ChooserlessUi {
  public:
   Answer Message(std::string_view, std::string_view, Buttons buttons, Icon) override {
     switch (buttons) {
@@ -14,16 +14,6 @@ class RefusingUi final : public Ui {
     }
   }
   std::optional<std::string> AskText(std::string_view, std::string_view, bool) override { return std::nullopt; }
-  std::optional<std::string> ChooseColour(std::string_view) override { return std::nullopt; }
-  std::optional<std::string> ChooseOpenFile(std::string_view, std::string_view,
-                                            const std::vector<FileFilter>&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> ChooseSaveFile(std::string_view, std::string_view,
-                                            const std::vector<FileFilter>&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> ChooseFolder(std::string_view, std::string_view) override { return std::nullopt; }
 };
 
 RefusingUi refusingUi;

@@ -49,6 +49,23 @@ class Ui {
   virtual std::optional<std::string> ChooseFolder(std::string_view title, std::string_view folder) = 0;
 };
 
+// A Ui without choosers: every colour, file and folder chooser answers as
+// cancelled. Kinds that can show no chooser (the console, the refusing Ui)
+// start from it.
+class ChooserlessUi : public Ui {
+ public:
+  std::optional<std::string> ChooseColour(std::string_view) override { return std::nullopt; }
+  std::optional<std::string> ChooseOpenFile(std::string_view, std::string_view,
+                                            const std::vector<FileFilter>&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> ChooseSaveFile(std::string_view, std::string_view,
+                                            const std::vector<FileFilter>&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> ChooseFolder(std::string_view, std::string_view) override { return std::nullopt; }
+};
+
 // The program-wide Ui. Until one is installed a Ui that refuses everything
 // (Cancel, No, no value) is in place, so a stray message can never block.
 Ui& TheUi();
