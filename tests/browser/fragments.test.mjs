@@ -3,24 +3,19 @@
 // through the VML renderer, and a chapter's hostile text runs nothing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, saveScreenshot, startFixtureServer } from './harness.mjs';
+import { openFixturePage, saveScreenshot } from './harness.mjs';
 
-let server;
-let browser;
+let fixture;
 let page;
 
 before(async () => {
-  server = await startFixtureServer();
-  browser = await launchBrowser();
-  page = await browser.newPage();
-  await page.goto(`${server.base}pages/card_fragments.htm`);
-  await server.waitForLine(/^LOADED /);
+  fixture = await openFixturePage('card_fragments.htm');
+  ({ page } = fixture);
   await page.waitForFunction(() => window.loadedFine === true);
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.stop();
+  await fixture?.close();
 });
 
 test('every kind of fragment is drawn', async () => {

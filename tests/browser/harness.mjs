@@ -124,3 +124,21 @@ export async function startFixtureServer() {
   server.base = line.slice('BASE '.length);
   return server;
 }
+
+// A fixture page (tests/browser/fixtures/<file>) served by its own fixture
+// server in a fresh browser, once it has told the server it loaded.
+// close() ends both.
+export async function openFixturePage(file) {
+  const server = await startFixtureServer();
+  const browser = await launchBrowser();
+  const page = await browser.newPage();
+  await page.goto(`${server.base}pages/${file}`);
+  await server.waitForLine(/^LOADED /);
+  return {
+    server, browser, page,
+    async close() {
+      await browser.close();
+      await server.stop();
+    },
+  };
+}

@@ -2,23 +2,18 @@
 // place and size the page gives, and keeps drawing them as the page changes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, saveScreenshot, startFixtureServer } from './harness.mjs';
+import { openFixturePage, saveScreenshot } from './harness.mjs';
 
-let server;
-let browser;
+let fixture;
 let page;
 
 before(async () => {
-  server = await startFixtureServer();
-  browser = await launchBrowser();
-  page = await browser.newPage();
-  await page.goto(`${server.base}pages/vml_shapes.htm`);
-  await server.waitForLine(/^LOADED /);
+  fixture = await openFixturePage('vml_shapes.htm');
+  ({ page } = fixture);
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.stop();
+  await fixture?.close();
 });
 
 // The page box of what was drawn for the shape with that id: the geometry of
@@ -126,14 +121,14 @@ test('shapes are drawn again when the page script or the program changes them', 
   assert.ok(dots, 'dash style applied');
 
   // The program replaces a connect as a whole, the way an update does.
-  const answer = await server.ask(
+  const answer = await fixture.server.ask(
     'html\tconnect4\t<v:curve id="connect1_4" style="position:absolute" from="30pt,300pt" to="150pt,300pt" '
       + 'strokeweight="2px" strokecolor="#00FF00"><v:stroke endarrow="block"/><v:fill on="false"/></v:curve>',
     /^ANSWER html /);
   assert.equal(answer, 'ANSWER html true ');
   assertBox(await drawnBox('connect1_4'), { x: 40, y: 400, w: 160, h: 0 }, 'replaced connect');
   // HTML read back for the program carries no drawing.
-  const html = await server.ask('gethtml\tconnect4', /^ANSWER gethtml /);
+  const html = await fixture.server.ask('gethtml\tconnect4', /^ANSWER gethtml /);
   assert.match(html, /<v:curve id="connect1_4"/);
   assert.doesNotMatch(html, /svg/);
 });

@@ -12,11 +12,13 @@
 #include <mutex>
 #include <vector>
 
+#include "send_as_user.h"
 #include "test_support.h"
 
 namespace lantern {
 namespace {
 
+using testing::SendAsUser;
 using testing::TempFolder;
 
 // Collects what a bus hears, from the bus's own thread.
@@ -102,28 +104,9 @@ TEST(InstanceBusTest, AMessageFromAnotherUserIsIgnored) {
   auto bus = PosixInstanceBus::Open(temp.File("run"), inbox.Receiver(), nullptr);
   ASSERT_TRUE(bus);
 
-  int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, bus->SocketPath().c_str());
-  char payload[] = "FINISHSHOWINGLANTERNFOLD";
-  iovec part{payload, std::strlen(payload)};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))] = {};
-  msghdr header{};
-  header.msg_name = &address;
-  header.msg_namelen = sizeof address;
-  header.msg_iov = &part;
-  header.msg_iovlen = 1;
-  header.msg_control = control;
-  header.msg_controllen = sizeof control;
-  cmsghdr* credentials = CMSG_FIRSTHDR(&header);
-  credentials->cmsg_level = SOL_SOCKET;
-  credentials->cmsg_type = SCM_CREDENTIALS;
-  credentials->cmsg_len = CMSG_LEN(sizeof(ucred));
-  ucred other{::getpid(), 65534, 65534};
-  std::memcpy(CMSG_DATA(credentials), &other, sizeof other);
-  ASSERT_EQ(::sendmsg(fd, &header, 0), static_cast<ssize_t>(part.iov_len)) << std::strerror(errno);
-  ::close(fd);
+  const char* message = "FINISHSHOWINGLANTERNFOLD";
+  ASSERT_EQ(SendAsUser(bus->SocketPath(), 65534, message), static_cast<ssize_t>(std::strlen(message)))
+      << std::strerror(errno);
 
   bus->Broadcast(kAddFloatCardMessage);
   auto heard = inbox.WaitFor(1);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "send_as_user.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -138,27 +139,8 @@ TEST_F(LanternProcessTest, CheckOtherCopiesSeesASecondCopyOnTheHome) {
 
 // Sends a message to a copy's socket as the given user (root may name any).
 void SendAs(const std::string& socketPath, uid_t user, const char* message) {
-  int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-  iovec part{const_cast<char*>(message), std::strlen(message)};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))] = {};
-  msghdr header{};
-  header.msg_name = &address;
-  header.msg_namelen = sizeof address;
-  header.msg_iov = &part;
-  header.msg_iovlen = 1;
-  header.msg_control = control;
-  header.msg_controllen = sizeof control;
-  cmsghdr* credentials = CMSG_FIRSTHDR(&header);
-  credentials->cmsg_level = SOL_SOCKET;
-  credentials->cmsg_type = SCM_CREDENTIALS;
-  credentials->cmsg_len = CMSG_LEN(sizeof(ucred));
-  ucred sender{::getpid(), user, user};
-  std::memcpy(CMSG_DATA(credentials), &sender, sizeof sender);
-  EXPECT_EQ(::sendmsg(fd, &header, 0), static_cast<ssize_t>(part.iov_len)) << std::strerror(errno);
-  ::close(fd);
+  EXPECT_EQ(testing::SendAsUser(socketPath, user, message), static_cast<ssize_t>(std::strlen(message)))
+      << std::strerror(errno);
 }
 
 TEST_F(LanternProcessTest, AMessageFromAnotherUserIsIgnored) {
