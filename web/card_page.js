@@ -844,8 +844,9 @@ function UpdateScrollText() {
     if (scrolltextleft <= 0) NegativePositiveScrollTextVector = 10;
     else if (scrolltextleft + line.offsetWidth > 1000) NegativePositiveScrollTextVector = -10;
   }
+  // The line is fixed to the window (card_page.css): the top is in the window.
   line.style.left = scrolltextleft + 'px';
-  line.style.top = (PresentFunction === 'reassociateelement' ? 300 : ScrollY() + 10) + 'px';
+  line.style.top = (PresentFunction === 'reassociateelement' ? 300 : 10) + 'px';
 }
 
 // ---------------------------------------------------------------- subject
