@@ -120,7 +120,14 @@ test('a card scrolls only as far as its content, and its background takes double
   await frame.evaluate(() => window.scrollTo(10000, 10000));
   const end = await scroll(frame);
   assert.ok(end.top > 0 && end.left > 0, JSON.stringify(end));
-  // The card ends a margin after its furthest shape, not at a fixed size.
-  assert.ok(end.height < end.clientHeight + 400 && end.width < 1200, JSON.stringify(end));
+  // The card ends a margin after its furthest boxes, not at a fixed size.
+  const furthest = await frame.evaluate(() => {
+    const boxes = Array.from(document.querySelectorAll('[id^="text"]'))
+      .filter((element) => /^text\d+$/.test(element.id)).map((element) => element.getBoundingClientRect());
+    return { right: Math.max(...boxes.map((r) => r.right)) + window.scrollX,
+             bottom: Math.max(...boxes.map((r) => r.bottom)) + window.scrollY };
+  });
+  assert.ok(Math.abs(end.width - (furthest.right + 40)) <= 2 && Math.abs(end.height - (furthest.bottom + 40)) <= 2,
+    `scrolls to ${end.width} x ${end.height}; the boxes reach ${JSON.stringify(furthest)}`);
   await doubleClickAt(end.clientWidth - 10, end.clientHeight - 10);
 });
