@@ -365,9 +365,15 @@
     overlay.append(box);
     (document.head || document.documentElement).append(style);
     const body = document.body || document.documentElement;
-    // What lies under the notice no longer takes the mouse or the keyboard.
+    // What lies under the notice no longer takes the mouse or the keyboard;
+    // Tab stays on the notice's button.
     for (const child of body.children) child.inert = true;
     body.append(overlay);
+    document.addEventListener('keydown', (event) => {
+      if (event.key !== 'Tab') return;
+      event.preventDefault();
+      button.focus();
+    }, true);
     button.focus();
   }
 

@@ -46,6 +46,9 @@ async function assertNoticeAndSilence(page, text) {
   });
   assert.deepEqual([focus.inNotice, focus.outline], [true, 'solid']);
   assert.match(focus.font, /^system-ui/);
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => Boolean(document.activeElement.closest('[role="alertdialog"]'))), true,
+    'Tab keeps the focus on the notice');
 
   const seen = page.requests.length;
   await page.waitForTimeout(1500);
