@@ -230,6 +230,47 @@ function CalculateNewShapeSIZEandImplement() {
   if (DictateTF) SynchroniseTextAreaSizeandPosWithSubjectRelativeTo();
 }
 
+// The page writer gives a textbox's text block two style attributes, the
+// second holding its width ("width:346px;;padding:0;border:0;z-index:-4").
+// The browser keeps only the first, so the block would fill its box's inset,
+// and editing, which widens the block by a pixel, would start from no width
+// at all. The written width follows from the box's own: its width in whole
+// points less 20 (30 for a rounded box; two thirds of that for an oval), as
+// pixels. It is put back on every text block that has none, as it arrives.
+function WrittenTextWidthPx(shape) {
+  var given = shape.style.width, pt = parseFloat(given);
+  if (isNaN(pt)) return -1;
+  if (!/pt\s*$/i.test(given)) pt = pt * 3 / 4;
+  var kind = ShapeKind(shape);
+  var inner = Math.trunc(pt) - (kind === 'roundrect' ? 30 : 20);
+  if (kind === 'oval') inner = Math.trunc(2 * inner / 3);
+  return Math.trunc(4 * inner / 3);
+}
+
+function RestoreTextWidths(root) {
+  var blocks = Array.prototype.slice.call(root.querySelectorAll('div[id^="textdiv"]'));
+  if (root.localName === 'div') blocks.push(root);
+  blocks.forEach(function (div) {
+    if (!/^textdiv\d+$/.test(div.id) || div.style.width) return;
+    var shape = div.parentElement;
+    while (shape && !IsTextShape(shape)) shape = shape.parentElement;
+    var width = shape ? WrittenTextWidthPx(shape) : -1;
+    // A negative width was never valid CSS: the browser dropped it as written.
+    if (width >= 0) div.style.width = width + 'px';
+  });
+}
+
+function WatchTextWidths() {
+  RestoreTextWidths(document);
+  new MutationObserver(function (records) {
+    records.forEach(function (record) {
+      record.addedNodes.forEach(function (node) { if (node.nodeType === 1) RestoreTextWidths(node); });
+    });
+  }).observe(document.documentElement, { childList: true, subtree: true });
+}
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', WatchTextWidths, { once: true });
+else WatchTextWidths();
+
 function StartOnscreenEditImage() {
   var image = SubjectRelativeTo;
   if (!image) return;
@@ -803,8 +844,9 @@ function UpdateScrollText() {
     if (scrolltextleft <= 0) NegativePositiveScrollTextVector = 10;
     else if (scrolltextleft + line.offsetWidth > 1000) NegativePositiveScrollTextVector = -10;
   }
+  // The line is fixed to the window (card_page.css): the top is in the window.
   line.style.left = scrolltextleft + 'px';
-  line.style.top = (PresentFunction === 'reassociateelement' ? 300 : ScrollY() + 10) + 'px';
+  line.style.top = (PresentFunction === 'reassociateelement' ? 300 : 10) + 'px';
 }
 
 // ---------------------------------------------------------------- subject

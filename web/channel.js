@@ -16,6 +16,14 @@
 // <base>channel/events, {"id", "op", "args"}, and each is answered with
 // POST <base>channel/answer {"id", "ok", "value"}. When the view document
 // has loaded, POST <base>channel/loaded carries its address.
+//
+// The end: when the event stream breaks or a request cannot reach the
+// program, the channel asks the server once whether it is still there; if it
+// is not, the window shows "Lantern has stopped" and the channel asks nothing
+// more. When another tab opens a page of the same program, the server tells
+// this stream "replaced": the window shows that and stops asking likewise.
+// Either way the window gets a "lantern-ended" event (detail: "stopped" or
+// "replaced") so that the page's own polling stops too.
 (() => {
   'use strict';
   if (window.LanternChannel) return;
@@ -124,15 +132,24 @@
   let streamOpen;
   const opened = new Promise((resolve) => { streamOpen = resolve; });
 
+  // A request that could not reach the server (the program may have ended)
+  // has the connection checked before it is given up.
   async function post(what, body, type) {
-    const response = await fetch(`${base}channel/${what}`, {
-      method: 'POST', body, headers: { 'Content-Type': type }, cache: 'no-store',
-    });
-    return response;
+    if (channel.ended) throw new Error('the channel has ended');
+    try {
+      return await fetch(`${base}channel/${what}`, {
+        method: 'POST', body, headers: { 'Content-Type': type }, cache: 'no-store',
+      });
+    } catch (error) {
+      checkConnection();
+      throw error;
+    }
   }
 
   const channel = {
     approved: new Set(),
+    // Why the channel no longer asks anything: "stopped" or "replaced".
+    ended: null,
 
     // Sends a navigation text; resolves true when the program lets it go ahead.
     navigate(text) {
@@ -152,6 +169,8 @@
     reportLoaded(url) {
       opened.then(() => post('loaded', windows1252(url), 'text/plain; charset=windows-1252')).catch(() => {});
     },
+
+    checkConnection: () => checkConnection(),
   };
   window.LanternChannel = channel;
 
@@ -260,14 +279,103 @@
     }
   }
 
-  const stream = new EventSource(`${base}channel/events`);
-  stream.addEventListener('open', () => streamOpen());
-  stream.addEventListener('message', (event) => {
-    let message;
-    try { message = JSON.parse(event.data); } catch { return; }
-    const answer = perform(message);
-    // Answered after the page's own reactions to the change (its mutation
-    // observers redraw shapes), which run first.
-    queueMicrotask(() => post('answer', JSON.stringify(answer), 'application/json').catch(() => {}));
-  });
+  // ---- the event stream and the end of the program -----------------------
+
+  let stream = null;
+  function openStream() {
+    stream = new EventSource(`${base}channel/events`);
+    stream.addEventListener('open', () => streamOpen());
+    stream.addEventListener('message', (event) => {
+      let message;
+      try { message = JSON.parse(event.data); } catch { return; }
+      const answer = perform(message);
+      // Answered after the page's own reactions to the change (its mutation
+      // observers redraw shapes), which run first.
+      queueMicrotask(() => post('answer', JSON.stringify(answer), 'application/json').catch(() => {}));
+    });
+    stream.addEventListener('replaced', () => end('replaced'));
+    // The browser would retry a broken stream every few seconds for ever;
+    // the channel closes it and finds out why it broke.
+    stream.addEventListener('error', () => {
+      stream.close();
+      checkConnection();
+    });
+  }
+
+  // Asks the server once whether it still answers. When it does not, the
+  // program has ended; when it does, the stream is opened again after a
+  // pause. One check at a time.
+  let checking = null;
+  function checkConnection() {
+    if (channel.ended || checking) return;
+    checking = fetch(`${scriptPath}`, { method: 'HEAD', cache: 'no-store' }).then(
+      () => {
+        checking = null;
+        if (!channel.ended && stream.readyState === EventSource.CLOSED) setTimeout(reopen, 1000);
+      },
+      () => {
+        checking = null;
+        end('stopped');
+      });
+  }
+  function reopen() {
+    if (!channel.ended && stream.readyState === EventSource.CLOSED) openStream();
+  }
+
+  const NOTICES = {
+    stopped: { text: 'Lantern has stopped: start it again, then reload.', button: 'Reload' },
+    replaced: { text: 'Lantern was opened in another tab.', button: 'Use this tab' },
+  };
+
+  // The channel asks nothing more; the window says why, over everything else.
+  function end(reason) {
+    if (channel.ended) return;
+    channel.ended = reason;
+    if (stream) stream.close();
+    showNotice(NOTICES[reason]);
+    window.dispatchEvent(new CustomEvent('lantern-ended', { detail: reason }));
+  }
+
+  function showNotice(notice) {
+    const style = document.createElement('style');
+    style.textContent = `
+#lantern-notice { position: fixed; inset: 0; z-index: 2147483647; display: flex; align-items: flex-start;
+  justify-content: center; padding-top: 15vh; background: rgba(40, 48, 60, 0.45); }
+#lantern-notice > div { display: flex; align-items: center; gap: 16px; max-width: 90vw; padding: 16px 20px;
+  border: 1px solid #b8c2d0; border-radius: 6px; background: #ffffff; color: #1d2733;
+  font: 11pt system-ui, sans-serif; box-shadow: 0 4px 16px rgba(0, 0, 0, 0.25); }
+#lantern-notice p { margin: 0; }
+#lantern-notice button { font: inherit; padding: 4px 14px; border: 1px solid #2f4a6b; border-radius: 4px;
+  background: #2f4a6b; color: #ffffff; cursor: pointer; }
+#lantern-notice button:focus { outline: 3px solid #f0a830; outline-offset: 2px; }`;
+    const overlay = document.createElement('div');
+    overlay.id = 'lantern-notice';
+    const box = document.createElement('div');
+    box.setAttribute('role', 'alertdialog');
+    box.setAttribute('aria-modal', 'true');
+    box.setAttribute('aria-labelledby', 'lantern-notice-text');
+    const text = document.createElement('p');
+    text.id = 'lantern-notice-text';
+    text.textContent = notice.text;
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = notice.button;
+    button.addEventListener('click', () => window.location.reload());
+    box.append(text, button);
+    overlay.append(box);
+    (document.head || document.documentElement).append(style);
+    const body = document.body || document.documentElement;
+    // What lies under the notice no longer takes the mouse or the keyboard;
+    // Tab stays on the notice's button.
+    for (const child of body.children) child.inert = true;
+    body.append(overlay);
+    document.addEventListener('keydown', (event) => {
+      if (event.key !== 'Tab') return;
+      event.preventDefault();
+      button.focus();
+    }, true);
+    button.focus();
+  }
+
+  openStream();
 })();

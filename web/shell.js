@@ -5,7 +5,8 @@
 // The program keeps the shell's state in "tkshell.txt" in the home (one line
 // per item, fields separated by TABs, Windows-1252):
 //   CHAPTER <name> | CARD <index> <number> <title> | CURRENT <index> | LOG <n> <text>
-// The page reads it a few times a second. Choosing a card asks the program
+// The page reads it a few times a second, and stops when the channel ends
+// (the program stopped, or another tab took it over). Choosing a card asks the program
 // through the channel ("LanternShellSHOWCARD" + index, "LanternShellNEXT",
 // "LanternShellPREVIOUS"); the program writes the card page and shows it.
 (() => {
@@ -96,18 +97,26 @@
     pane.scrollTop = pane.scrollHeight;
   }
 
+  // Reads the state a few times a second while the channel lasts. A request
+  // that cannot reach the program has the channel check the connection; when
+  // the program has ended or another tab took it over, the channel says so
+  // and the polling stops.
+  const ended = () => Boolean(window.LanternChannel && window.LanternChannel.ended);
   async function poll() {
+    if (ended()) return;
     try {
       const response = await fetch(STATE, { cache: 'no-store' });
       if (response.ok) {
         const text = decoder.decode(await response.arrayBuffer());
-        if (text !== lastText) {
+        if (text !== lastText && !ended()) {
           lastText = text;
           render(parse(text));
         }
       }
-    } catch { /* the program may be writing the file; try again */ }
-    setTimeout(poll, 250);
+    } catch {
+      window.LanternChannel?.checkConnection?.();
+    }
+    if (!ended()) setTimeout(poll, 250);
   }
 
   document.getElementById('previous').addEventListener('click', () => ask('PREVIOUS'));

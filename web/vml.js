@@ -7,6 +7,9 @@
 // v:image) marked data-vml-drawing. The shape element keeps its own CSS box
 // (style left/top/width/height), so the page script moves and sizes shapes as
 // before; mouse events on the drawing bubble to the shape's own handlers.
+// Lines, polylines and curves are drawn in the coordinates of their box, which
+// is not an area of the page: they get no box, and each drawing reaches a
+// margin beyond what it draws, so the page scrolls just past its content.
 //
 // A MutationObserver re-draws a shape whenever the page changes it or one of
 // its parts (v:fill, v:stroke, v:extrusion, v:shadow, v:textpath), and draws
@@ -29,6 +32,12 @@
   const PARTS = new Set(['v:fill', 'v:stroke', 'v:extrusion', 'v:shadow',
                          'v:textpath', 'v:path', 'v:imagedata']);
   const MARK = 'data-vml-drawing';
+  // Shapes drawn in the coordinates of their box rather than filling it.
+  const OPEN_SHAPES = new Set(['v:line', 'v:polyline', 'v:curve']);
+  // Room left beyond a drawing: each drawing's SVG box reaches that much
+  // further than what it draws (it takes no clicks there), so a page scrolls
+  // to a little beyond its furthest shape and no further.
+  const MARGIN = 40;
   // Attributes the pages change that never alter a drawing: a change of one
   // of these redraws nothing.
   const UNDRAWN = new Set(['unselectable', 'contenteditable', 'title', 'tabindex']);
@@ -536,6 +545,23 @@
     shape.insertBefore(img, shape.firstChild);
   }
 
+  // How far right and down a drawing reaches from its shape's corner. A box
+  // shape fills its box. A line, polyline or curve is drawn in its box's
+  // coordinates (Lantern's pages give them a box 900pt square, and connects
+  // none), so it reaches only as far as its points, its stroke and arrow
+  // heads; the stylesheet gives these shapes no box of their own.
+  function reachOf(shape, box, shapeGeometry, stroke) {
+    if (!OPEN_SHAPES.has(shape.localName)) return { w: box.w, h: box.h };
+    let w = 0;
+    let h = 0;
+    for (const [x, y] of shapeGeometry.outline) {
+      w = Math.max(w, x);
+      h = Math.max(h, y);
+    }
+    const edge = stroke.on ? stroke.width * 3 : 0;
+    return { w: w + edge, h: h + edge };
+  }
+
   // box: the shape's size when the caller has read it already (reading the
   // sizes of several shapes before drawing any lays the page out once).
   function drawShape(shape, force, box = null) {
@@ -553,8 +579,9 @@
     const stroke = strokeOf(shape, parts);
     const fill = fillOf(shape, parts, shapeGeometry.fillable);
 
+    const reach = reachOf(shape, box, shapeGeometry, stroke);
     const svg = svgNode('svg', {
-      [MARK]: '', width: Math.max(box.w, 1), height: Math.max(box.h, 1), overflow: 'visible',
+      [MARK]: '', width: reach.w + MARGIN, height: reach.h + MARGIN, overflow: 'visible',
     });
     svg.style.cssText = 'position:absolute;left:0;top:0;overflow:visible;pointer-events:none;';
     const defs = svgNode('defs');
@@ -747,8 +774,10 @@
     const partNames = Array.from(PARTS, (n) => n.replace(':', '\\:')).join(',');
     style.textContent = `
 ${shapeNames} { display:block; pointer-events:none; }
-v\\:line, v\\:polyline, v\\:curve { left:0; top:0; }
+v\\:line, v\\:polyline, v\\:curve { left:0; top:0; width:0 !important; height:0 !important; }
 v\\:image { pointer-events:auto; }
+v\\:image::after { content:''; position:absolute; left:100%; top:100%; width:${MARGIN}px; height:${MARGIN}px;
+  visibility:hidden; }
 ${partNames} { display:contents; }
 v\\:textbox { display:block; position:absolute; pointer-events:auto; }
 [style*="cursor:hand" i], [style*="cursor: hand" i] { cursor:pointer; }

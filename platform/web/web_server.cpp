@@ -279,6 +279,9 @@ void WebServer::ServeEvents(httplib::Response& response) {
             });
           }
           if (stopping_ || generation != streamGeneration_) {
+            // A page of another tab took over: this one is told, so that it stops asking.
+            constexpr std::string_view kReplaced = "event: replaced\ndata: \n\n";
+            if (!stopping_) sink.write(kReplaced.data(), kReplaced.size());
             sink.done();
             return true;
           }

@@ -257,12 +257,12 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
   }
 
   void ShowCard(std::size_t index) {
+    if (index == current_) view_.SaveScroll();  // only a redraw of the same card keeps its place
     current_ = index;
     CardPageRequest request;
     request.studyMode = 1;
     request.view = &view_;
     request.write = true;
-    view_.SaveScroll();
     if (writer_.Write(*cards_[index], request)) showPending_ = !view_.ShowPage(start_.programFolder + "tkc.htm");
     Log("card " + cards_[index]->number + " shown");
   }

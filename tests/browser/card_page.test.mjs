@@ -4,6 +4,7 @@
 // through the document title, as the program does.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launchBrowser, sourceDir } from './harness.mjs';
@@ -81,6 +82,43 @@ test('a click on a textbox starts editing once, typing changes its text and its 
   await page.mouse.click(700, 600);
   assert.ok((await sent(page)).includes(`${CT}UrgentFINISHONSCREENEDIT`));
   assert.equal(await page.evaluate(() => document.getElementById('textdiv1').isContentEditable), false);
+  await page.close();
+});
+
+test('a text block has the width of its dropped second style attribute, also when it arrives later', async () => {
+  // The page writer's text blocks carry two style attributes, the second with
+  // the width; the browser keeps the first. The fixture's rect, rounded box
+  // and oval give the widths the writer wrote.
+  const source = await readFile(new URL(fixture), 'latin1');
+  const written = Object.fromEntries(Array.from(source.matchAll(/id="(textdiv\d+)" style="width:(\d+)px/g),
+    ([, id, width]) => [id, `${width}px`]));
+  assert.deepEqual(Object.keys(written), ['textdiv1', 'textdiv2', 'textdiv3']);
+  const page = await openCard();
+  const widths = () => page.evaluate((ids) => ids.map((id) => document.getElementById(id).style.width), Object.keys(written));
+  assert.deepEqual(await widths(), Object.values(written));
+
+  // The program replaces a box whole, as after an undo; its block gets its width too.
+  await page.evaluate(() => {
+    const box = document.getElementById('text2');
+    box.outerHTML = box.outerHTML.replace(/ style="[^"]*" id="textdiv2"/, ` style="LEFT:0pt;" id="textdiv2"`);
+  });
+  await page.waitForFunction(() => document.getElementById('textdiv2').style.width !== '');
+  assert.deepEqual(await widths(), Object.values(written));
+
+  // Editing widens the block by one pixel, as the original page did.
+  const { x, y } = await centre(page, 'text1');
+  await page.mouse.click(x, y);
+  await page.waitForFunction(() => EditingTF);
+  assert.equal(await page.evaluate(() => document.getElementById('textdiv1').style.width),
+               `${parseInt(written.textdiv1, 10) + 1}px`);
+
+  // A free-width (noWrap) block grows with what is typed past that width, and its box follows.
+  await fastMessage(page, '<FM><CEditTxtActive>true</CEditTxtActive>');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' and all of its rivers and bridges');
+  const grown = (await page.locator('#textdiv1').boundingBox()).width;
+  assert.ok(grown > 250, `the block is ${grown} wide`);
+  await page.waitForFunction((w) => sent.some((t) => t.includes(`<WT>${w}</WT>`)), Math.round(grown));
   await page.close();
 });
 

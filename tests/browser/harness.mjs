@@ -142,3 +142,32 @@ export async function openFixturePage(file) {
     },
   };
 }
+
+// The lantern program on a fresh home with its test console, and the address
+// of its study window. stop() ends it (if it still runs) and removes the home.
+export async function startLantern(args = []) {
+  const home = await mkdtemp(path.join(tmpdir(), 'lantern-home-'));
+  const lantern = startProcess(path.join(buildDir, 'lantern'), ['--home', home, '--no-browser', ...args], {
+    env: { ...process.env, LANTERN_SHELL_CONSOLE: '1', LANTERN_HOME: '' },
+  });
+  const line = await lantern.waitForLine(/study window is at /);
+  lantern.home = home;
+  lantern.address = line.slice(line.indexOf('http'));
+  const stopProcess = lantern.stop;
+  lantern.stop = async () => {
+    const exit = await stopProcess();
+    await rm(home, { recursive: true, force: true });
+    return exit;
+  };
+  return lantern;
+}
+
+// The shell's view frame once the card page in it has run its first ticks;
+// with a pattern, once the first textbox's text matches it.
+export async function cardFrame(page, pattern = null) {
+  const frame = await (await page.waitForSelector('iframe[data-lantern-view]')).contentFrame();
+  await frame.waitForFunction((source) => typeof pagetime === 'number' && pagetime > 2 &&
+    (!source || new RegExp(source).test(document.getElementById('textdiv0')?.textContent || '')),
+  pattern ? pattern.source : null);
+  return frame;
+}
