@@ -79,16 +79,19 @@ std::optional<std::string> FromHex(std::string_view hex) {
 }
 
 // Whether a text may be shown as the name of an unknown entry: short, of the
-// letters of entry names, and with a letter that is no hexadecimal digit. Any
-// other text may be a value that lost its blank, or bytes that a terminal
-// would act on, and is not shown.
+// letters of entry names, and with no run of three hexadecimal digits. Any
+// other text may be (part of) a value that lost its blank, or bytes that a
+// terminal would act on, and is not shown.
 bool ShowableName(std::string_view name) {
   constexpr std::size_t kLongestShown = 32;
-  const bool nameLetters = std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-  });
-  const bool onlyHex = std::all_of(name.begin(), name.end(), [](char c) { return HexDigit(c) >= 0 || c == '-'; });
-  return !name.empty() && name.size() <= kLongestShown && nameLetters && !onlyHex;
+  if (name.empty() || name.size() > kLongestShown) return false;
+  int hexRun = 0;
+  for (char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+    hexRun = HexDigit(c) >= 0 ? hexRun + 1 : 0;
+    if (hexRun >= 3) return false;
+  }
+  return true;
 }
 
 bool HasForm(const EntryRule& rule, std::string_view value) {
