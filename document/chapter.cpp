@@ -326,11 +326,8 @@ bool Chapter::Open(const std::string& chapterPath, bool makeBackup) {
 
   std::string fileBytes;
   ChapterFileText file = ReadChapterFile(scrambler, path_, &fileBytes);
-  if (file.status == ChapterFileText::Status::Unreadable) {
-    Remember(std::nullopt);
-  } else {
-    Remember(fileBytes);
-  }
+  Remember(file.status == ChapterFileText::Status::Unreadable ? std::nullopt
+                                                               : std::optional<std::string_view>(fileBytes));
   keyKind = file.keyKind;
   std::string& text = file.text;
   if (file.status == ChapterFileText::Status::Unreadable) {
