@@ -13,6 +13,8 @@
 #include "document/string_helpers.h"
 #include "document/tagged_text.h"
 #include "platform/clock.h"
+#include "platform/file_lock.h"
+#include "platform/files.h"
 #include "platform/ui.h"
 
 namespace lantern {
@@ -67,6 +69,9 @@ constexpr std::string_view kTooBig =
     "The Chapter is too big to be saved (%s bytes; a chapter file may hold at most %s bytes).\n\nThe chapter "
     "file has been kept as it was. Please make the Chapter smaller, for example by moving cards to another "
     "chapter.";
+constexpr std::string_view kChangedElsewhere =
+    "The chapter file '%s' has been changed by another program since it was opened here.\n\nSave this "
+    "chapter over it?\n\n'No' keeps the other program's version; the changes made here are then not saved.";
 constexpr std::string_view kSaveElsewhere =
     "The Chapter was not saved...\n\nWould you like to try saving to a different location?";
 constexpr std::string_view kTryAgain = "The Chapter was not saved...\n\nWould you like to try again";
@@ -319,7 +324,10 @@ bool Chapter::Open(const std::string& chapterPath, bool makeBackup) {
                         name.find(kShareWord) == std::string::npos && name.find(kStructsWord) == std::string::npos &&
                         !Exists(copyPath);
 
-  ChapterFileText file = ReadChapterFile(scrambler, path_);
+  std::string fileBytes;
+  ChapterFileText file = ReadChapterFile(scrambler, path_, &fileBytes);
+  Remember(file.status == ChapterFileText::Status::Unreadable ? std::nullopt
+                                                               : std::optional<std::string_view>(fileBytes));
   keyKind = file.keyKind;
   std::string& text = file.text;
   if (file.status == ChapterFileText::Status::Unreadable) {
@@ -331,8 +339,7 @@ bool Chapter::Open(const std::string& chapterPath, bool makeBackup) {
     // Encoded with the key the file named: the installation key when it has no
     // marker (and then written without one), else the marker's key and marker.
     std::int64_t encodedLength = 0;
-    if (!EncodeChapterText(scrambler, text, keyKind, encodedLength) ||
-        scrambler.SaveFile(path_) != Scrambler::kWritten) {
+    if (!EncodeChapterText(scrambler, text, keyKind, encodedLength) || WriteEncoded() != WriteResult::Written) {
       ShowMessage(Filled(kUnableToSave, {path_}), kProblem);
     }
   } else if (file.status == ChapterFileText::Status::DecodeFailed) {
@@ -419,10 +426,13 @@ bool Chapter::Save(std::string* textOut) {
   if (cards.Empty()) {
     // A chapter without cards is no file at all.
     if (textOut) textOut->clear();
-    if (!RemoveFiles(true)) {
+    FileLock lock(path_);
+    if (lock.Held() && !MayReplace()) return false;
+    if (!lock.Held() || !RemoveFiles(true)) {
       ShowMessage(kFailedRemove);
       return false;
     }
+    Remember(std::nullopt);
     Saved();
     return true;
   }
@@ -436,8 +446,9 @@ bool Chapter::Save(std::string* textOut) {
     Saved();
     return true;
   }
-  // Another place cannot make a chapter smaller.
-  if (written == WriteResult::TooBig) return false;
+  // Another place cannot make a chapter smaller, and the person chose to
+  // keep the other program's version.
+  if (written == WriteResult::TooBig || written == WriteResult::Kept) return false;
   if (ShowMessage(std::string(Filled(kUnableToSave, {path_})) + std::string(kSaveElsewhere), kProblem,
                   Buttons::YesNo, Icon::Warning) != Answer::Yes) {
     return false;
@@ -472,7 +483,35 @@ Chapter::WriteResult Chapter::WriteText(std::string_view text) {
   }
   const std::size_t markerLength = Keys().ChapterKeyMarker(keyKind).size();
   if (ChapterSizeOf(encodedLength, markerLength) == ChapterSize::Borderline) ShowMessage(kBorderline);
-  return scrambler.SaveFile(path_) == Scrambler::kWritten ? WriteResult::Written : WriteResult::Failed;
+  return WriteEncoded();
+}
+
+Chapter::WriteResult Chapter::WriteEncoded() {
+  // The lock covers the check and the write, so that no other writer's save
+  // falls between them.
+  FileLock lock(path_);
+  if (!lock.Held()) return WriteResult::Failed;
+  if (!MayReplace()) return WriteResult::Kept;
+  Scrambler& scrambler = ChapterScrambler();
+  if (scrambler.SaveFile(path_) != Scrambler::kWritten) return WriteResult::Failed;
+  Remember(scrambler.Text());
+  return WriteResult::Written;
+}
+
+bool Chapter::MayReplace() {
+  // A new chapter, or a place the person chose: nothing of it was read.
+  if (diskPath_ != path_) return true;
+  const std::optional<std::string> now =
+      TheFiles().ReadAll(path_, static_cast<std::uint64_t>(Scrambler::kMaxFileSize));
+  const std::optional<std::size_t> digest =
+      now ? std::optional<std::size_t>(std::hash<std::string_view>{}(*now)) : std::nullopt;
+  if (digest == diskDigest_) return true;
+  return ShowMessage(Filled(kChangedElsewhere, {path_}), "Caution !", Buttons::YesNo, Icon::Warning) == Answer::Yes;
+}
+
+void Chapter::Remember(const std::optional<std::string_view>& bytes) {
+  diskPath_ = path_;
+  diskDigest_ = bytes ? std::optional<std::size_t>(std::hash<std::string_view>{}(*bytes)) : std::nullopt;
 }
 
 bool Chapter::SaveAs() {

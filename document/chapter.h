@@ -11,12 +11,17 @@
 // A chapter owns its cards. Open and Save show the system's messages through
 // the Ui and report the result; a failed open leaves the chapter without
 // cards, a failed save leaves the file on disk as it was and the chapter
-// modified. One scrambler (ChapterScrambler) serves every chapter. Not
+// modified. Every write of the chapter file holds the file's lock
+// (platform/file_lock.h), and a save first checks, under that lock, that the
+// file is still the one the chapter last read or wrote: a change that another
+// program (another copy, lantern-tool) made meanwhile is replaced only when
+// the person says so. One scrambler (ChapterScrambler) serves every chapter. Not
 // thread-safe: chapters live on the user-interface thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,13 +140,22 @@ class Chapter : public DocNode {
   std::vector<Renumbering> renumbered;
 
  private:
-  enum class WriteResult { Written, TooBig, Failed };
+  // Kept: the file was changed by another program and the person kept that change.
+  enum class WriteResult { Written, TooBig, Failed, Kept };
   // Header() and every card's record; cards without a valid number get one first.
   std::string ChapterText();
   // Encodes and writes the chapter text to the path, with the borderline
   // warning, and the message of a chapter too big to be read again (nothing
   // is written then).
   WriteResult WriteText(std::string_view text);
+  // Writes the chapter scrambler's bytes to the path under the file's lock,
+  // unless the file changed meanwhile and the person keeps that change.
+  WriteResult WriteEncoded();
+  // With the file's lock held: whether the file is the one last read or
+  // written, or the person agrees to replace the change another program made.
+  bool MayReplace();
+  // Notes the bytes the file holds now (no value: there is no file).
+  void Remember(const std::optional<std::string_view>& bytes);
   // Deletes the chapter file, its store and (when asked) its ".tko" copy.
   bool RemoveFiles(bool withCopy);
   // The x_Share_ conversion of an opened shareable copy.
@@ -150,6 +164,10 @@ class Chapter : public DocNode {
 
   std::string path_;
   std::string folder_;
+  // The file the chapter last read or wrote, and a digest of its bytes then
+  // (no value: it had no file).
+  std::string diskPath_;
+  std::optional<std::size_t> diskDigest_;
 };
 
 }  // namespace lantern

@@ -78,6 +78,22 @@ std::optional<std::string> FromHex(std::string_view hex) {
   return bytes;
 }
 
+// Whether a text may be shown as the name of an unknown entry: short, of the
+// letters of entry names, and with no run of three hexadecimal digits. Any
+// other text may be (part of) a value that lost its blank, or bytes that a
+// terminal would act on, and is not shown.
+bool ShowableName(std::string_view name) {
+  constexpr std::size_t kLongestShown = 32;
+  if (name.empty() || name.size() > kLongestShown) return false;
+  int hexRun = 0;
+  for (char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+    hexRun = HexDigit(c) >= 0 ? hexRun + 1 : 0;
+    if (hexRun >= 3) return false;
+  }
+  return true;
+}
+
 bool HasForm(const EntryRule& rule, std::string_view value) {
   if (value.size() < rule.minLength || (rule.maxLength && value.size() > rule.maxLength)) return false;
   switch (rule.bytes) {
@@ -114,7 +130,7 @@ bool KeyMaterial::Parse(std::string_view text, std::string& error) {
     const EntryRule* rule = FindRule(name);
     std::string where = "key material line " + std::to_string(lineNumber);
     if (!rule) {
-      error = where + ": unknown entry '" + std::string(name) + "'";
+      error = where + (ShowableName(name) ? ": unknown entry '" + std::string(name) + "'" : ": unknown entry");
       return false;
     }
     if (values_.count(name)) {
@@ -189,7 +205,9 @@ bool UseKeyMaterialFile(const std::string& path, std::string& error) {
   constexpr std::uint64_t kMaxKeyFile = 1 << 20;
   std::optional<std::string> text = TheFiles().ReadAll(path, kMaxKeyFile);
   if (!text) {
-    error = "cannot read the key material file '" + path + "'";
+    const std::string problem = ReadProblem(path);
+    error = "cannot read the key material file '" + path + "'" +
+            (problem.empty() ? std::string(" (or it is larger than 1 MiB)") : ": " + problem);
     return false;
   }
   KeyMaterial material;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/files.h"
+
 namespace lantern {
 
 std::string FileLock::LockPathFor(const std::string& path) {
@@ -17,7 +19,9 @@ std::string FileLock::LockPathFor(const std::string& path) {
 }
 
 FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
-  const std::string lockPath = LockPathFor(path);
+  // A file reached through a symbolic link is locked beside the file itself,
+  // where every writer of it, by whatever path, finds the same lock.
+  const std::string lockPath = LockPathFor(ResolvedPath(path));
   int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) {
     error_ = "cannot open " + lockPath + ": " + std::strerror(errno);

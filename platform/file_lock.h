@@ -5,7 +5,8 @@
 //
 // The lock is an open-file-description lock (fcntl F_OFD_SETLK) on a small
 // companion file in the same folder, ".NAME.lock" for NAME: the file itself
-// cannot carry it, since a whole-file save renames a new file over it. The lock
+// cannot carry it, since a whole-file save renames a new file over it. For a
+// path that is a symbolic link the companion lies beside the file it names. The lock
 // goes with the descriptor, so a process that dies releases it. Two FileLocks
 // on one path conflict even inside one process; a writer takes each lock once.
 #pragma once

@@ -5,11 +5,15 @@
 #include "document/chapter.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -411,6 +415,112 @@ TEST_F(ChapterTest, FailedSaveKeepsTheLastGoodFileAndOffersAnotherPlace) {
   ASSERT_TRUE(moved.Open(elsewhere + ".tkb", false));
   EXPECT_EQ(moved.cards.Size(), 4u);
   EXPECT_EQ(moved.Name(), "Elsewhere");
+}
+
+// Two programs that each open the chapter, add a card and save it, over and
+// over: no card is lost. A save that finds the file changed since its open
+// asks, is refused (the child's Ui answers No) and the writer starts again.
+TEST_F(ChapterTest, TwoWritersAddingCardsLoseNone) {
+  constexpr int kRounds = 50;
+  const std::string path = SavedChapter().Path();
+  env.ui.onUnexpected = nullptr;  // the children answer the question No
+  auto writer = [&](int firstNumber) {
+    for (int round = 0; round < kRounds; ++round) {
+      for (int attempt = 0;; ++attempt) {
+        if (attempt == 1000) return false;
+        Chapter mine;
+        if (!mine.Open(path, false)) continue;
+        auto card = std::make_unique<Card>();
+        card->number = std::to_string(firstNumber + round);
+        card->elements.Append(std::make_unique<TextElement>(0, 20, 30, "Moon?"));
+        mine.AddCard(std::move(card));
+
+        if (mine.Save()) break;
+      }
+    }
+    return true;
+  };
+  std::vector<pid_t> children;
+  for (int firstNumber : {100, 200}) {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(writer(firstNumber) ? 0 : 1);
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  Chapter result;
+  ASSERT_TRUE(result.Open(path, false));
+  const std::vector<std::string> numbers = Numbers(result);
+  std::set<std::string> added(numbers.begin() + 3, numbers.end());
+  EXPECT_EQ(added.size(), 2u * kRounds);
+  EXPECT_EQ(numbers.size(), 3u + 2 * kRounds);
+}
+
+TEST_F(ChapterTest, AChangeByAnotherProgramIsReplacedOnlyWhenThePersonSaysSo) {
+  Chapter& mine = SavedChapter();
+  const std::string path = mine.Path();
+  Chapter other;
+  ASSERT_TRUE(other.Open(path, false));
+  other.AddCard(MakeCard("7", "Dwarf planet?", "Ceres"));
+  ASSERT_TRUE(other.Save());
+  const std::string theirs = ReadFile(path);
+
+  mine.cards.Head()->number = "9";
+  mine.modified = true;
+  env.ui.ExpectMessage("has been changed by another program", Answer::No);
+  EXPECT_FALSE(mine.Save());
+  EXPECT_EQ(ReadFile(path), theirs);
+  EXPECT_TRUE(mine.modified);
+  EXPECT_EQ(env.ui.captions.back(), "Caution !");
+
+  // Emptied, the chapter would delete the file: asked the same way.
+  env.ui.ExpectMessage("has been changed by another program", Answer::No);
+  Chapter emptied;
+  ASSERT_TRUE(emptied.Open(path, false));
+  other.AddCard(MakeCard("8", "Icy giant?", "Neptune"));
+  ASSERT_TRUE(other.Save());
+  emptied.ReleaseCards();
+  EXPECT_FALSE(emptied.Save());
+  EXPECT_TRUE(Exists(path));
+
+  env.ui.ExpectMessage("has been changed by another program", Answer::Yes);
+  EXPECT_TRUE(mine.Save());
+  Chapter reread;
+  ASSERT_TRUE(reread.Open(path, false));
+  EXPECT_EQ(Numbers(reread), (std::vector<std::string>{"9", "2", "5"}));
+  // Its own save is no change by another program.
+  mine.cards.Last()->number = "8";
+  EXPECT_TRUE(mine.Save());
+}
+
+// A chapter reached through a symbolic link is saved into the file the link
+// names; the link stays, the file keeps its mode, and a temporary file that
+// a killed save left beside the file is cleared away.
+TEST_F(ChapterTest, SavingThroughALinkKeepsTheLink) {
+  const std::string real = SavedChapter().Path();
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  std::filesystem::create_directory(folder.path() / "links");
+  const std::string link = folder.File("links/Planets.tkb");
+  ASSERT_EQ(::symlink("../Planets.tkb", link.c_str()), 0);
+  const std::string stale = folder.File(".Planets.tkb.tmp-k1lled");
+  WriteFile(stale, std::string(4000, 'x'));
+
+  Chapter byLink;
+  ASSERT_TRUE(byLink.Open(link, false));
+  byLink.AddCard(MakeCard("7", "Dwarf planet?", "Ceres"));
+  ASSERT_TRUE(byLink.Save());
+  struct stat info {};
+  ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(::stat(real.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_FALSE(Exists(stale));
+  Chapter reread;
+  ASSERT_TRUE(reread.Open(real, false));
+  EXPECT_EQ(reread.cards.Size(), 4u);
 }
 
 // Letters that neither the packer nor anything else can shrink.

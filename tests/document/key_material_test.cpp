@@ -61,6 +61,9 @@ TEST(KeyMaterialTest, RefusesMaterialOfTheWrongFormWithoutShowingValues) {
       {replaced("settings " + std::string(57 * 2, 'a') + "\n"), "'settings' is not of the required form"},
       {replaced("settings\n"), "'settings' is not of the required form"},
       {replaced("colour 414243\n"), "unknown entry 'colour'"},
+      // A value that lost its blank, or a name a terminal would act on, is not shown.
+      {replaced("settings" + Hex(Keys().Value("settings")) + "\n"), "line 20: unknown entry"},
+      {replaced("set\x1b]0;tings 414243\n"), "line 20: unknown entry"},
       {shipped + settingsLine, "entry 'settings' given twice"},
       {shipped + "pad " + std::string(178 * 2, 'a') + "\n", "entry 'pad' given twice"},
   };
@@ -69,7 +72,8 @@ TEST(KeyMaterialTest, RefusesMaterialOfTheWrongFormWithoutShowingValues) {
     std::string reason;
     EXPECT_FALSE(material.Parse(text, reason)) << error;
     EXPECT_NE(reason.find(error), std::string::npos) << reason;
-    EXPECT_EQ(reason.find(Hex(Keys().Value("settings"))), std::string::npos);
+    EXPECT_EQ(reason.find(Hex(Keys().Value("settings")).substr(0, 6)), std::string::npos) << reason;
+    EXPECT_EQ(reason.find('\x1b'), std::string::npos);
   }
   KeyMaterial material;
   std::string reason;

@@ -70,5 +70,18 @@ TEST(FileLockTest, ACompanionThatIsNotARegularFileIsRefused) {
   EXPECT_FALSE(lock.Held());
 }
 
+TEST(FileLockTest, APathThroughALinkTakesTheLockOfTheFileItNames) {
+  TempFolder folder;
+  const std::string path = folder.File("chapter.tkb");
+  testing::WriteFile(path, "chapter");
+  std::filesystem::create_directory(folder.path() / "links");
+  const std::string link = folder.File("links/chapter.tkb");
+  ASSERT_EQ(::symlink("../chapter.tkb", link.c_str()), 0);
+  FileLock byLink(link);
+  ASSERT_TRUE(byLink.Held()) << byLink.error();
+  EXPECT_FALSE(FileLock(path, 20ms).Held());
+  EXPECT_FALSE(std::filesystem::exists(FileLock::LockPathFor(link)));
+}
+
 }  // namespace
 }  // namespace lantern
