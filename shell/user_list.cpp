@@ -19,9 +19,19 @@ UserList ReadUserListText(std::string_view text) {
     user.UserName = std::string(name.value);
     if (next != recordStart) {
       const std::size_t recordEnd = next == std::string_view::npos ? kNoPosition : next - 1;
-      user.Password = ReadField(text, "Password", recordStart, recordEnd);
-      user.WorkingDirectory = ReadField(text, "WorkingDirectory", recordStart, recordEnd);
-      user.StudyProgressSupraDirectory = ReadField(text, "StudyProgressSupraDirectory", recordStart, recordEnd);
+      // The fields in the order they are written, each looked for after the
+      // one before it: a value may hold the text of a later field's tags
+      // (a password "a</WorkingDirectory>"), which must not hide that field.
+      std::size_t from = recordStart;
+      auto field = [&](std::string_view tag) {
+        std::size_t closingTag = kNoPosition;
+        std::string value = ReadField(text, tag, from, recordEnd, &closingTag);
+        if (!value.empty()) from = closingTag + tag.size() + 3;  // past "</tag>"
+        return value;
+      };
+      user.Password = field("Password");
+      user.WorkingDirectory = field("WorkingDirectory");
+      user.StudyProgressSupraDirectory = field("StudyProgressSupraDirectory");
     }
     list.users.push_back(std::move(user));
     if (next == std::string_view::npos) break;
