@@ -4,7 +4,7 @@
 // commands; the program's fast messages change the card in place.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, readdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { buildDir, launchBrowser, saveScreenshot, startProcess } from './harness.mjs';
@@ -136,13 +136,22 @@ test('next and previous move through the cards; a card of the list is shown when
   assert.equal(await page.textContent('#position'), '3 / 6');
 });
 
-test('of the home only the pages, the shell state and the help files are served', async () => {
+test('the pages and the state are the copy\'s own; of the home only the help files are served', async () => {
   const base = address.slice(0, address.indexOf('lantern/shell.htm'));
   const status = async (relative) => (await page.request.get(base + relative)).status();
-  assert.equal(await status('home/tkc.htm'), 200);
-  assert.equal(await status('home/tkshell.txt'), 200);
+  assert.equal(await status('copies/tkc.htm'), 200);
+  assert.equal(await status('copies/tkshell.txt'), 200);
   assert.equal(await status('home/help%20files/ImageNotFound.gif'), 200);
-  for (const hidden of ['home/mcf.ini', 'home/mul.ini', 'home/Example_Chapter.tkb', 'home/Example_Chapter.tkf']) {
+  for (const hidden of ['home/mcf.ini', 'home/mul.ini', 'home/Example_Chapter.tkb', 'home/Example_Chapter.tkf',
+    'home/tkc.htm', 'home/tkshell.txt', 'copies/.lock']) {
     assert.equal(await status(hidden), 404, hidden);
   }
+});
+
+test('at the end no generated page or state stays in the home', async () => {
+  const generated = async () => (await readdir(home, { recursive: true }))
+    .filter((name) => /(^|\/)(tkc\.htm|tkshell\.txt|open\.htm)$/.test(name));
+  assert.equal((await generated()).length, 2);
+  await lantern.stop();
+  assert.deepEqual(await generated(), []);
 });
