@@ -19,15 +19,16 @@ UserList ReadUserListText(std::string_view text) {
     user.UserName = std::string(name.value);
     if (next != recordStart) {
       const std::size_t recordEnd = next == std::string_view::npos ? kNoPosition : next - 1;
-      // The fields in the order they are written, each looked for after the
-      // one before it: a value may hold the text of a later field's tags
-      // (a password "a</WorkingDirectory>"), which must not hide that field.
+      // The fields stand back to back in the order they are written, each
+      // taken only where the one before it ends: a value may hold the text of
+      // another field's tags (a password "a</WorkingDirectory>", a damaged
+      // file), which must neither hide that field nor pass for it.
       std::size_t from = recordStart;
-      auto field = [&](std::string_view tag) {
-        std::size_t closingTag = kNoPosition;
-        std::string value = ReadField(text, tag, from, recordEnd, &closingTag);
-        if (!value.empty()) from = closingTag + tag.size() + 3;  // past "</tag>"
-        return value;
+      auto field = [&](std::string_view tag) -> std::string {
+        FieldSpan span = FindField(text, tag, from, recordEnd);
+        if (!span.found || span.valueStart != from + tag.size() + 2) return "";
+        from = span.closingTag + tag.size() + 3;  // past "</tag>"
+        return std::string(span.value);
       };
       user.Password = field("Password");
       user.WorkingDirectory = field("WorkingDirectory");

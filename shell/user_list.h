@@ -5,9 +5,9 @@
 // Password, WorkingDirectory, StudyProgressSupraDirectory, scrambled as a
 // whole under the user-list key. Empty fields are not written, so a user's
 // record runs from its "<UserName>" to the next one and each field is looked
-// for only inside it, after the field before it: a user without a working
-// folder must not take the next user's, and a list read from any text is
-// written and read back as the same list.
+// for only inside it, right where the field before it ends: a user without a
+// working folder must not take the next user's, and a list read from any text
+// is written and read back as the same list.
 #pragma once
 
 #include <functional>

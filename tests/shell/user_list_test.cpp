@@ -36,6 +36,7 @@ TEST(UserListTextTest, AValueHoldingTagTextComesBackAsItWas) {
       {"ann", "<WorkingDirectory>x</WorkingDirectory>", "/home/ann/", "/home/ann/p/"},
       {"ann", "", "/w</StudyProgressSupraDirectory>/", "/home/ann/p/"},
       {"ann", "pw", "", "/p</Password>/"},
+      {"ann", "", "/w<Password>x</Password>/", ""},  // no password of its own
   };
   for (const UserRecord& user : cases) {
     SCOPED_TRACE(user.Password + user.WorkingDirectory);
