@@ -4,7 +4,7 @@
 // commands; the program's fast messages change the card in place.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, readdir, rm } from 'node:fs/promises';
+import { mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { buildDir, launchBrowser, saveScreenshot, startProcess } from './harness.mjs';
@@ -145,6 +145,32 @@ test('the pages and the state are the copy\'s own; of the home only the help fil
   for (const hidden of ['home/mcf.ini', 'home/mul.ini', 'home/Example_Chapter.tkb', 'home/Example_Chapter.tkf',
     'home/tkc.htm', 'home/tkshell.txt', 'copies/.lock']) {
     assert.equal(await status(hidden), 404, hidden);
+  }
+});
+
+test('the browser is started on a private page that forwards to the study window', async () => {
+  const folder = await mkdtemp(path.join(tmpdir(), 'lantern-browser-'));
+  const record = path.join(folder, 'argument');
+  const script = path.join(folder, 'browser.sh');
+  await writeFile(script, `#!/bin/sh\nprintf '%s' "$1" > '${record}'\n`, { mode: 0o700 });
+  const second = startProcess(path.join(buildDir, 'lantern'),
+    ['--home', path.join(folder, 'home'), '--browser', script], { env: { ...process.env, LANTERN_HOME: '' } });
+  try {
+    await second.waitForLine(/to open it again, open /);
+    let argument = '';
+    for (let i = 0; i < 100 && !argument; ++i) {
+      argument = await readFile(record, 'utf8').catch(() => '');
+      if (!argument) await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.match(argument, /^file:\/\/.*\/temp\/copies-[^/]+\/open\.htm$/);
+    const opened = await browser.newPage();
+    await opened.goto(argument);
+    await opened.waitForURL(/^http:\/\/127\.0\.0\.1:\d+\/[^/]+\/lantern\/shell\.htm$/);
+    await opened.waitForSelector('#cardlist li');
+    await opened.close();
+  } finally {
+    await second.stop();
+    await rm(folder, { recursive: true, force: true });
   }
 });
 
