@@ -373,7 +373,9 @@ bool CardPageWriter::Write(Card& card, const CardPageRequest& request) {
   if (!request.write) return true;
 
   const std::string path =
-      request.purpose == PagePurpose::WriteToFile ? request.argument : settings_.programFolder + "tkc.htm";
+      request.purpose == PagePurpose::WriteToFile
+          ? request.argument
+          : (settings_.pageFolder.empty() ? settings_.programFolder : settings_.pageFolder) + "tkc.htm";
   if (TheFiles().WriteAtomic(path, page)) return true;
   settings_.pause(std::chrono::milliseconds(500));
   if (TheFiles().WriteAtomic(path, page)) return true;

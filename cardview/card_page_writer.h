@@ -55,6 +55,7 @@ struct CardPageRequest {
 // The program-wide values that go into every page.
 struct PageSettings {
   std::string programFolder;               // the home, ending with "/"
+  std::string pageFolder;                  // where "tkc.htm" is written (ending with "/"); empty: the home
   std::int32_t returnFunctionIndicator = 0;  // Enter behaviour while editing: 0, 1 or 2
   std::string drawingColour = "#000000";   // the add-graphic toolbar's pen
   std::string drawingWidth = "6";

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <thread>
 
 extern char** environ;
 
@@ -67,16 +68,14 @@ class PosixShell final : public Shell {
     return FromErrno(error);
   }
 
-  // The started program is not waited for; finished children are collected at
-  // the next start so that none stays behind as a zombie.
+  // The started program is not waited for by the caller: a thread of its own
+  // collects it the moment it ends (a browser opener ends at once), so that
+  // none stays behind as a zombie.
   static void ReapLater(pid_t child) {
-    static std::vector<pid_t> running;
-    std::vector<pid_t> still;
-    for (pid_t pid : running) {
-      if (::waitpid(pid, nullptr, WNOHANG) == 0) still.push_back(pid);
-    }
-    still.push_back(child);
-    running.swap(still);
+    std::thread([child] {
+      while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
   }
 };
 

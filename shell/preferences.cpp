@@ -44,18 +44,23 @@ bool ApplyPreferences(const Preferences& p, Settings& s, const std::string& prog
     return false;
   }
 
-  s.AutoAddConnectsWhenAddaTextTF = p.edit.autoJoinTextboxes;
-  s.ShowTipsAtStartupTF = p.edit.showTips;
-  s.MultiUserModeTF = p.edit.multiUserMode;
-  s.OpenLastChapterandCardOnOpeningTF = p.edit.openLastCard && !p.edit.multiUserMode;
-  s.ShowShowFlashLogoAtStartupTF = p.edit.showLogo;
-  s.InvisibleConnectsStandardTF = p.edit.invisibleConnects;
-  s.DefaultConnectWidth = p.edit.connectWidth;
-  s.DefaultConnectColor = p.edit.connectColour.empty() ? "#000000" : p.edit.connectColour;
-  s.TimeInMinsBetweenBreaks = p.time.minutesBetweenBreaks;
-  s.IntervalModifier = p.time.intervalModifier;
-  s.MinimumInterval = p.time.minimumInterval;
-  if (!SaveSettings(s, programFolder)) {
+  // The sheet's values go into the settings held here and into the file as
+  // it stands, so that what another copy changed meanwhile is kept.
+  auto copyBack = [&p](Settings& to) {
+    to.AutoAddConnectsWhenAddaTextTF = p.edit.autoJoinTextboxes;
+    to.ShowTipsAtStartupTF = p.edit.showTips;
+    to.MultiUserModeTF = p.edit.multiUserMode;
+    to.OpenLastChapterandCardOnOpeningTF = p.edit.openLastCard && !p.edit.multiUserMode;
+    to.ShowShowFlashLogoAtStartupTF = p.edit.showLogo;
+    to.InvisibleConnectsStandardTF = p.edit.invisibleConnects;
+    to.DefaultConnectWidth = p.edit.connectWidth;
+    to.DefaultConnectColor = p.edit.connectColour.empty() ? "#000000" : p.edit.connectColour;
+    to.TimeInMinsBetweenBreaks = p.time.minutesBetweenBreaks;
+    to.IntervalModifier = p.time.intervalModifier;
+    to.MinimumInterval = p.time.minimumInterval;
+  };
+  copyBack(s);
+  if (!ChangeSettings(programFolder, copyBack)) {
     ShowMessage("Unable to save the settings (" + SettingsPath(programFolder) + ").", "Problem", Buttons::Ok,
                 Icon::Information);
   }

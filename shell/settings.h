@@ -7,11 +7,13 @@
 // with its own default (see the reader). Texts are stored as they stand,
 // without escaping, and an empty text is not written at all.
 //
-// SettingsText and ReadSettingsText are pure; LoadSettings and SaveSettings
-// read and write the scrambled file. Only the user-interface thread uses them.
+// SettingsText and ReadSettingsText are pure; LoadSettings, SaveSettings and
+// ChangeSettings read and write the scrambled file, the writers under the
+// file's FileLock. Only the user-interface thread uses them.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -88,8 +90,16 @@ std::string SettingsPath(const std::string& programFolder);
 // Reads and unscrambles "mcf.ini"; false (settings unchanged) when the file
 // cannot be read or unscrambled.
 bool LoadSettings(Settings& settings, const std::string& programFolder);
-// Writes "mcf.ini" whole, replacing the old file only when the new one is
-// complete; with `users`, the user list follows (SaveUsers). False after a failure.
+// Writes "mcf.ini" whole (0600) under its lock, replacing the old file only
+// when the new one is complete; with `users`, the user list follows
+// (SaveUsers). False after a failure.
 bool SaveSettings(const Settings& settings, const std::string& programFolder, const UserList* users = nullptr);
+// Reads "mcf.ini" and writes it back changed by `change`, holding its lock
+// from the read to the write, so that what another program wrote meanwhile is
+// kept. A missing file starts from the defaults. False, with the file left as
+// it is, when it cannot be locked, read or written; `written` receives the
+// settings as saved.
+bool ChangeSettings(const std::string& programFolder, const std::function<void(Settings&)>& change,
+                    Settings* written = nullptr);
 
 }  // namespace lantern

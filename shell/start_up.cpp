@@ -1,5 +1,8 @@
 #include "shell/start_up.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -56,20 +59,36 @@ bool IsWebAddress(std::string_view text) {
   return lower.rfind("http:/", 0) == 0 || lower.rfind("https:/", 0) == 0;
 }
 
-// Gives the copied files and folders to the user to change: installed
-// resources are often read-only, and the example chapter is studied and saved.
-void MakeOwnersWritable(const fs::path& path) {
+// The copied files and folders become the user's own to change (installed
+// resources are often read-only, and the example chapter is studied and
+// saved) and nobody else's to read: folders 0700, files 0600.
+void MakePrivate(const fs::path& path) {
   std::error_code ignored;
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ignored);
-  if (fs::is_directory(path, ignored)) {
-    fs::permissions(path, fs::perms::owner_exec, fs::perm_options::add, ignored);
-    for (const auto& entry : fs::recursive_directory_iterator(path, ignored)) {
-      fs::permissions(entry.path(),
-                      entry.is_directory(ignored) ? fs::perms::owner_all
-                                                  : fs::perms::owner_read | fs::perms::owner_write,
-                      fs::perm_options::add, ignored);
-    }
+  auto privateMode = [](bool folder) {
+    return folder ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write;
+  };
+  fs::permissions(path, privateMode(fs::is_directory(path, ignored)), fs::perm_options::replace, ignored);
+  if (!fs::is_directory(path, ignored)) return;
+  for (const auto& entry : fs::recursive_directory_iterator(path, ignored)) {
+    if (entry.is_symlink(ignored)) continue;
+    fs::permissions(entry.path(), privateMode(entry.is_directory(ignored)), fs::perm_options::replace, ignored);
   }
+}
+
+// Takes group and other users' access away from the home and from everything
+// of this user's in it (symbolic links are not followed). True when the home
+// was open to them.
+bool CloseHome(const fs::path& home) {
+  struct stat info {};
+  if (::stat(home.c_str(), &info) != 0 || (info.st_mode & 077) == 0) return false;
+  ::chmod(home.c_str(), info.st_mode & 0700);
+  std::error_code error;
+  const fs::recursive_directory_iterator end;
+  for (auto entry = fs::recursive_directory_iterator(home, error); !error && entry != end; entry.increment(error)) {
+    if (::lstat(entry->path().c_str(), &info) != 0 || S_ISLNK(info.st_mode) || info.st_uid != ::getuid()) continue;
+    if ((info.st_mode & 077) != 0) ::chmod(entry->path().c_str(), info.st_mode & 07700);
+  }
+  return true;
 }
 
 }  // namespace
@@ -159,20 +178,23 @@ std::string CommandLineHelp() {
   return "usage: lantern [OPTIONS] [WORD | CHAPTER | HELP PAGE]\n"
          "\n"
          "Starts Lantern in the role that the words choose:\n"
-         "  (nothing)          the suite's options box, or the study program when the\n"
-         "                     installation chose it\n"
-         "  Thinket            the study program\n"
-         "  CHAPTER.tkb        the study program with that chapter (.tke: import it,\n"
+         "  (nothing)          the suite's start, or Quillstone when the installation\n"
+         "                     chose it\n"
+         "  Thinket            Quillstone, the study program, with the example chapter\n"
+         "  CHAPTER.tkb        Quillstone with that chapter (.tke: import it,\n"
          "                     .tkf: the chapter of that file store)\n"
-         "  Tessar             the suite start\n"
-         "  TextPage, PicturePage   a patient record page\n"
+         "  Tessar             the suite's start (its options box is not built yet:\n"
+         "                     Quillstone opens)\n"
+         "  TextPage, PicturePage   a page of Tessar, the patient-controlled medical\n"
+         "                     record (not built yet)\n"
          "  help files/PAGE    a help page of the home; any other word, web address or\n"
-         "                     page file is shown by the help browser\n"
+         "                     page file is for the help browser (not built yet)\n"
          "  Install, Uninstall [ARG]   installation tasks\n"
          "\n"
          "Options:\n"
-         "  --home DIR         the Lantern home (default $LANTERN_HOME, else\n"
-         "                     $XDG_DATA_HOME/lantern, else ~/.local/share/lantern)\n"
+         "  --home DIR         the Lantern home: settings, users, progress, generated\n"
+         "                     pages (default $LANTERN_HOME, else $XDG_DATA_HOME/lantern,\n"
+         "                     else ~/.local/share/lantern)\n"
          "  --keys FILE        the key material (default $LANTERN_KEYS, else the installed one)\n"
          "  --port N           the port of the user interface on 127.0.0.1\n"
          "  --browser COMMAND  the browser that shows the user interface\n"
@@ -211,6 +233,8 @@ HomeSetUp SetUpHome(const std::string& programFolder, const std::string& resourc
   } else if (!fs::is_directory(home, error)) {
     result.error = "'" + home.string() + "' is not a folder";
     return result;
+  } else {
+    result.closed = CloseHome(home);
   }
   // A home that cannot be written would lose every setting and all progress.
   std::string probe = (home / ".lantern-write-test").string();
@@ -229,7 +253,7 @@ HomeSetUp SetUpHome(const std::string& programFolder, const std::string& resourc
     if (fs::is_directory(help, error)) {
       fs::copy(help, home / "help files", fs::copy_options::recursive | fs::copy_options::skip_existing, error);
       if (!error) {
-        MakeOwnersWritable(home / "help files");
+        MakePrivate(home / "help files");
         result.copied.push_back("help files");
       }
     }
@@ -241,12 +265,30 @@ HomeSetUp SetUpHome(const std::string& programFolder, const std::string& resourc
         if (!entry.is_regular_file(error) || !(EndsWith(lower, ".tkb") || EndsWith(lower, ".tkf"))) continue;
         std::error_code copyError;
         if (fs::copy_file(entry.path(), home / name, fs::copy_options::skip_existing, copyError)) {
-          MakeOwnersWritable(home / name);
+          MakePrivate(home / name);
           result.copied.push_back(name);
         }
       }
     }
   }
+  result.ok = true;
+  return result;
+}
+
+FirstSettings WriteFirstSettings(const std::string& programFolder, Settings& settings, UserList& users) {
+  FirstSettings result;
+  if (!ChangeSettings(programFolder, [](Settings&) {}, &settings)) return result;
+  const UserRecord defaultUser{"_Anonymous_User", "", "", programFolder + "users/"};
+  UsersChange change = ChangeUsers(
+      settings.UserListDir,
+      [&](UserList& list) {
+        result.keptUsers = !list.users.empty();
+        if (list.users.empty()) list.users.push_back(defaultUser);
+      },
+      &users);
+  if (change == UsersChange::Failed) return result;
+  result.unreadableUsers = change == UsersChange::Unreadable;
+  if (result.unreadableUsers) users.users = {defaultUser};
   result.ok = true;
   return result;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "shell/settings.h"
+#include "shell/user_list.h"
 
 namespace lantern {
 
@@ -79,15 +80,32 @@ std::string ChooseProgramFolder(const HomeSources& sources);
 struct HomeSetUp {
   bool ok = false;
   bool firstStart = false;          // no settings file was there: the install role
+  bool closed = false;              // the home was open to other users and has been closed
   std::vector<std::string> copied;  // what was copied from the installed resources
   std::string error;                // why the home cannot be used
 };
 // Makes the home (0700) when it is missing and checks that it can be written.
+// A home that group or other users can enter is closed: the folder becomes
+// 0700 and everything of this user's in it loses their access (`closed`).
 // On first start (no "mcf.ini" there yet) copies the "help files" folder and
-// the chapters (".tkb", ".tkf") found in `resourceFolder`; whatever is absent
-// there is skipped and nothing already in the home is replaced. The first
-// settings are written by the caller.
+// the chapters (".tkb", ".tkf") found in `resourceFolder` (private: folders
+// 0700, files 0600); whatever is absent there is skipped and nothing already
+// in the home is replaced. The first settings are written by the caller
+// (WriteFirstSettings).
 HomeSetUp SetUpHome(const std::string& programFolder, const std::string& resourceFolder);
+
+// The first settings of a home that has none, read back into `settings`
+// (another copy may have written them meanwhile). A user list already in the
+// home, left there when the settings were moved away, is kept as it stands;
+// when there is none, it is made with the default user. `users` receives the
+// list; one that cannot be read is left untouched (`unreadableUsers`) and
+// only the default user is known.
+struct FirstSettings {
+  bool ok = false;
+  bool keptUsers = false;
+  bool unreadableUsers = false;
+};
+FirstSettings WriteFirstSettings(const std::string& programFolder, Settings& settings, UserList& users);
 
 // The decision of the role from the command tail.
 struct StartDecision {

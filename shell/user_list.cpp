@@ -19,9 +19,20 @@ UserList ReadUserListText(std::string_view text) {
     user.UserName = std::string(name.value);
     if (next != recordStart) {
       const std::size_t recordEnd = next == std::string_view::npos ? kNoPosition : next - 1;
-      user.Password = ReadField(text, "Password", recordStart, recordEnd);
-      user.WorkingDirectory = ReadField(text, "WorkingDirectory", recordStart, recordEnd);
-      user.StudyProgressSupraDirectory = ReadField(text, "StudyProgressSupraDirectory", recordStart, recordEnd);
+      // The fields stand back to back in the order they are written, each
+      // taken only where the one before it ends: a value may hold the text of
+      // another field's tags (a password "a</WorkingDirectory>", a damaged
+      // file), which must neither hide that field nor pass for it.
+      std::size_t from = recordStart;
+      auto field = [&](std::string_view tag) -> std::string {
+        FieldSpan span = FindField(text, tag, from, recordEnd);
+        if (!span.found || span.valueStart != from + tag.size() + 2) return "";
+        from = span.closingTag + tag.size() + 3;  // past "</tag>"
+        return std::string(span.value);
+      };
+      user.Password = field("Password");
+      user.WorkingDirectory = field("WorkingDirectory");
+      user.StudyProgressSupraDirectory = field("StudyProgressSupraDirectory");
     }
     list.users.push_back(std::move(user));
     if (next == std::string_view::npos) break;

@@ -5,10 +5,12 @@
 // Password, WorkingDirectory, StudyProgressSupraDirectory, scrambled as a
 // whole under the user-list key. Empty fields are not written, so a user's
 // record runs from its "<UserName>" to the next one and each field is looked
-// for only inside it: a user without a working folder must not take the next
-// user's.
+// for only inside it, right where the field before it ends: a user without a
+// working folder must not take the next user's, and a list read from any text
+// is written and read back as the same list.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +40,17 @@ std::string UserListPath(const std::string& userListDir);
 // Reads and unscrambles "mul.ini" into the list (replacing it); false, and
 // the list left as it was, when the file cannot be read or unscrambled.
 bool LoadUsers(UserList& list, const std::string& userListDir);
-// Writes "mul.ini" whole; a failure shows "Unable to save User List".
+// Writes "mul.ini" whole (0600) under its lock; a failure shows "Unable to
+// save User List".
 bool SaveUsers(const UserList& list, const std::string& userListDir);
+
+enum class UsersChange { Done, Unreadable, Failed };
+// Reads "mul.ini" and writes it back changed by `change`, holding its lock from
+// the read to the write. A missing file starts as an empty list; a list that
+// the change left as it was is not written again. Unreadable: the file is
+// there but cannot be unscrambled, and it is left as it is. `written`
+// receives the list as it now stands.
+UsersChange ChangeUsers(const std::string& userListDir, const std::function<void(UserList&)>& change,
+                        UserList* written = nullptr);
 
 }  // namespace lantern

@@ -2,7 +2,7 @@
 // frame (iframe[data-lantern-view], which the channel acts on) and a log of
 // the commands that reached the program.
 //
-// The program keeps the shell's state in "tkshell.txt" in the home (one line
+// The program keeps the shell's state in "tkshell.txt" in its own folder (one line
 // per item, fields separated by TABs, Windows-1252):
 //   CHAPTER <name> | CARD <index> <number> <title> | CURRENT <index> | LOG <n> <text>
 // The page reads it a few times a second, and stops when the channel ends
@@ -12,7 +12,7 @@
 (() => {
   'use strict';
 
-  const STATE = '../home/tkshell.txt';
+  const STATE = '../copies/tkshell.txt';
   const decoder = new TextDecoder('windows-1252');
   let lastText = '';
   let cardCount = 0;

@@ -1,6 +1,9 @@
 #include "card_shell.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -152,13 +155,17 @@ class StateFileWriter {
 
 class CardShell final : public ViewOwner, public BrowserPageEvents {
  public:
-  CardShell(const StartValues& start, const Settings& settings, web::WebServer& server, bool console)
+  // pageFolder: this copy's private folder (ending with "/"), where the card
+  // page and the state file are written.
+  CardShell(const StartValues& start, const Settings& settings, const std::string& pageFolder,
+            web::WebServer& server, bool console)
       : start_(start),
         console_(console),
+        cardPage_(pageFolder + "tkc.htm"),
         page_(server),
         view_(page_, queue_, this),
-        writer_(PageSettingsFor(start, settings)),
-        stateFile_(start.programFolder + "tkshell.txt") {
+        writer_(PageSettingsFor(start, settings, pageFolder)),
+        stateFile_(pageFolder + "tkshell.txt") {
     page_.SetEvents(this);  // the shell's own requests first, everything else to the view
   }
   ~CardShell() override { page_.SetEvents(nullptr); }
@@ -177,7 +184,7 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
   void DispatchEvents() {
     page_.DispatchEvents(std::chrono::milliseconds(0));
     // The shell may ask for its first card before its event stream is open.
-    if (showPending_ && page_.HasDocument()) showPending_ = !view_.ShowPage(start_.programFolder + "tkc.htm");
+    if (showPending_ && page_.HasDocument()) showPending_ = !view_.ShowPage(cardPage_);
   }
 
   // The study window's timer: one queued command per tick.
@@ -246,9 +253,11 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
   }
 
  private:
-  static PageSettings PageSettingsFor(const StartValues& start, const Settings& settings) {
+  static PageSettings PageSettingsFor(const StartValues& start, const Settings& settings,
+                                      const std::string& pageFolder) {
     PageSettings page;
     page.programFolder = start.programFolder;
+    page.pageFolder = pageFolder;
     page.returnFunctionIndicator = settings.ReturnFunctionIndicator;
     // The shell's view frame; the drawing program keeps its context menus inside it.
     page.windowRight = 1000;
@@ -263,7 +272,7 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
     request.studyMode = 1;
     request.view = &view_;
     request.write = true;
-    if (writer_.Write(*cards_[index], request)) showPending_ = !view_.ShowPage(start_.programFolder + "tkc.htm");
+    if (writer_.Write(*cards_[index], request)) showPending_ = !view_.ShowPage(cardPage_);
     Log("card " + cards_[index]->number + " shown");
   }
 
@@ -336,6 +345,7 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
 
   const StartValues& start_;
   const bool console_;
+  const std::string cardPage_;
   struct Reply {
     std::string start;
     std::string message;
@@ -354,22 +364,51 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
   StateFileWriter stateFile_;  // last: ends (after its final write) before the rest
 };
 
-void OpenBrowser(const std::string& address, const CardShellOptions& options) {
-  if (options.noBrowser) return;
-  StartError error = options.browser.empty() ? TheShell().OpenDocument(address)
-                                             : TheShell().StartProgram(options.browser, {address});
-  if (error != StartError::None) {
-    std::fprintf(stderr, "lantern: no browser could be started; open the address above yourself\n");
+// A file: address for a local file, its path percent-encoded.
+std::string FileAddress(const std::string& path) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string address = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::string_view("/-._~").find(static_cast<char>(c)) != std::string_view::npos) {
+      address += static_cast<char>(c);
+    } else {
+      address += '%';
+      address += kDigits[c >> 4];
+      address += kDigits[c & 0xF];
+    }
   }
+  return address;
 }
 
-// Of the home, the browser gets only what the program writes for it (the pages
-// in the home itself and the shell's state) and the help files; settings, user
-// lists, progress, chapters and their stores stay unserved.
+// The browser is started on a page in this copy's private folder that
+// forwards to the address: the address carries the session's token, and a
+// program's arguments can be read by every user of the computer. False when
+// the page cannot be written or no browser can be started.
+bool OpenBrowser(const std::string& address, const std::string& pageFolder, const CardShellOptions& options,
+                 std::string& openingPage) {
+  openingPage = pageFolder + "open.htm";
+  const std::string quoted = EscapeAttribute(address);
+  const std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Lantern</title>\n"
+                           "<meta http-equiv=\"refresh\" content=\"0; url=" + quoted + "\"></head>\n"
+                           "<body><a href=\"" + quoted + "\">Lantern</a></body></html>\n";
+  if (!TheFiles().WriteAtomic(openingPage, page) || ::chmod(openingPage.c_str(), 0600) != 0) return false;
+  const std::string target = FileAddress(openingPage);
+  StartError error = options.browser.empty() ? TheShell().OpenDocument(target)
+                                             : TheShell().StartProgram(options.browser, {target});
+  return error == StartError::None;
+}
+
+// Of the home, the browser gets only the help files; settings, user lists,
+// progress, chapters and their stores stay unserved. The pages the program
+// writes, and the shell's state, are in the copy's private folder.
 bool ServedFromHome(const std::filesystem::path& relative) {
+  return std::distance(relative.begin(), relative.end()) > 1 && EqualsNoCase(relative.begin()->string(), "help files");
+}
+
+// Of the copy's private folder, all but its lock and the page that starts the browser.
+bool ServedFromPrivateFolder(const std::filesystem::path& relative) {
   const std::string first = relative.begin()->string();
-  if (std::distance(relative.begin(), relative.end()) > 1) return EqualsNoCase(first, "help files");
-  return EndsWithNoCase(first, ".htm") || EndsWithNoCase(first, ".html") || first == "tkshell.txt";
+  return !first.starts_with(".") && first != "open.htm";
 }
 
 }  // namespace
@@ -391,10 +430,18 @@ bool RunCardShell(const StartValues& start, const Settings& settings, EventLoop&
   serverOptions.port = options.port;
   serverOptions.scriptFolder = webFolder;
   web::WebServer server(serverOptions);
-  // The copies' folder lies inside the home; registered first, it gives the
-  // copies their own addresses ("copies/...").
-  const std::string copiesFolder = TemporaryCopiesFolder();
-  const bool copiesServed = !copiesFolder.empty() && server.AddFolder("copies", copiesFolder);
+  // This copy's private folder in the home ("temp/copies-XXXXXX", 0700, locked
+  // while the copy runs, removed at its end) holds its generated pages, its
+  // state and its copies of stored objects, so that two copies on one home
+  // never show each other's cards. Registered before the home, which holds
+  // it, it gives them their own addresses ("copies/...").
+  std::string pageFolder = TemporaryCopiesFolder();
+  if (pageFolder.empty() || !server.AddFolder("copies", pageFolder, ServedFromPrivateFolder)) {
+    ShowMessage("No private folder for this copy's pages can be made in the home (" + start.programFolder + "temp).",
+                "Problem");
+    return false;
+  }
+  pageFolder += '/';
   // A page event wakes the user-interface thread at once (a card command is
   // answered without waiting for the next poll); the 20 ms timer remains for
   // what is not an event, the page's first connection.
@@ -408,19 +455,22 @@ bool RunCardShell(const StartValues& start, const Settings& settings, EventLoop&
     ShowMessage("The page server cannot be started on 127.0.0.1.", "Problem");
     return false;
   }
-  if (!copiesServed) {
-    std::fprintf(stderr, "lantern: no folder for copies of stored pictures; cards show them as not found\n");
-  }
   ServedMediaCopies mediaCopies(start.programFolder, server);
-  CardShell shell(start, settings, server, options.console);
+  CardShell shell(start, settings, pageFolder, server, options.console);
   if (!shell.Open(chapterPath)) return false;
   *shellForEvents = &shell;
 
   // The address carries the session's token: it is printed for the person
-  // who started the program and handed to the browser, and logged nowhere else.
+  // who started the program only when no browser is started, never given on
+  // a command line, and logged nowhere else.
   const std::string address = server.BaseUrl() + "lantern/shell.htm";
-  std::printf("lantern: the study window is at %s\n", address.c_str());
-  OpenBrowser(address, options);
+  std::string openingPage;
+  if (!options.noBrowser && OpenBrowser(address, pageFolder, options, openingPage)) {
+    std::printf("lantern: the study window opens in the browser; to open it again, open %s\n", openingPage.c_str());
+  } else {
+    std::printf("lantern: %sopen this address in your browser; the study window is at %s\n",
+                options.noBrowser ? "" : "no browser could be started: ", address.c_str());
+  }
 
   loop.StartTimer(kDispatchTimerId, 20, [&shell] { shell.DispatchEvents(); });
   loop.StartTimer(kQueueTimerId, 100, [&shell] { shell.TakeOneCommand(); });

@@ -3,6 +3,7 @@
 // decides the role from the command line; the copy then answers the messages
 // of other copies on its user-interface thread until it is told to end.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -68,12 +69,15 @@ sigset_t EndingSignals() {
   return signals;
 }
 
+// Ctrl+C says once that the program ends; whatever it wrote for this run is
+// removed on the way out, as after any other end.
 void WatchEndingSignals(EventLoop& loop) {
   std::thread([&loop] {
     sigset_t signals = EndingSignals();
     int signal = 0;
     while (sigwait(&signals, &signal) != 0) {
     }
+    if (signal == SIGINT) std::printf("%slantern: ending (Ctrl+C)\n", ::isatty(STDOUT_FILENO) ? "\n" : "");
     loop.Quit();
   }).detach();
 }
@@ -95,13 +99,17 @@ class NoInstanceBus final : public InstanceBus {
 // and when it cannot be read the program ends without touching it.
 bool ReadStartSettings(const StartValues& start, bool firstStart, Settings& settings, UserList& users) {
   if (firstStart) {
-    settings = ReadSettingsText("", start.programFolder);
-    users.users.push_back({"_Anonymous_User", "", "", start.programFolder + "users/"});
-    if (!SaveSettings(settings, start.programFolder, &users)) {
+    FirstSettings first = WriteFirstSettings(start.programFolder, settings, users);
+    if (!first.ok) {
       ShowMessage("Unable to write the first settings (" + SettingsPath(start.programFolder) + ").", "Problem");
       return false;
     }
-    std::printf("lantern: wrote the first settings and user list in %s\n", start.programFolder.c_str());
+    if (first.unreadableUsers) {
+      std::fprintf(stderr, "lantern: the user list %s cannot be read; it is left as it is and only the default "
+                   "user is known\n", UserListPath(settings.UserListDir).c_str());
+    }
+    std::printf("lantern: wrote the first settings in %s%s\n", start.programFolder.c_str(),
+                first.keptUsers ? "; the user list there is kept" : " and a user list with the default user");
     return true;
   }
   if (!LoadSettings(settings, start.programFolder)) {
@@ -123,8 +131,24 @@ bool ReadStartSettings(const StartValues& start, bool firstStart, Settings& sett
   return true;
 }
 
+// A role whose window does not exist yet: said in one line, and the copy ends.
+bool RoleNotBuilt(const StartValues& start) {
+  const char* what = nullptr;
+  switch (start.startState) {
+    case StartState::HelpBrowser: what = "the help browser, which would show"; break;
+    case StartState::TextPage:
+    case StartState::PicturePage: what = "the patient record's pages, which would show"; break;
+    default: return false;
+  }
+  std::fprintf(stderr, "lantern: %s '%s', is not built yet\n", what, start.commandTail.substr(1).c_str());
+  return true;
+}
+
 int Run(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // Everything written in the home (settings, pages, progress) is for this
+  // user alone: new files 0600, new folders 0700.
+  ::umask(077);
   sigset_t signals = EndingSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
@@ -172,6 +196,10 @@ int Run(int argc, char** argv) {
   // home (removed at exit); a chapter that becomes shareable re-encodes its store.
   SetTemporaryCopiesRoot(start.programFolder);
   InstallStoreConversion();
+  if (home.closed) {
+    std::printf("lantern: the home %s was open to other users; closed it (folder 0700, files 0600)\n",
+                start.programFolder.c_str());
+  }
   if (home.firstStart) {
     std::printf("lantern: first start: set up the home %s (copied %s)\n", start.programFolder.c_str(),
                 home.copied.empty() ? "nothing: no installed resources found" : Join(home.copied).c_str());
@@ -179,6 +207,14 @@ int Run(int argc, char** argv) {
 
   StartDecision decision = DecideStartState(line.commandTail, start.programFolder, currentFolder);
   if (decision.endProgram) return kFailed;
+  if (decision.startState == StartState::StudyProgram && decision.commandTail.ends_with(".tkb")) {
+    std::error_code error;
+    const std::string chapter = decision.commandTail.substr(1);
+    if (!std::filesystem::is_regular_file(chapter, error)) {
+      std::fprintf(stderr, "lantern: the chapter %s cannot be found\n", chapter.c_str());
+      return kFailed;
+    }
+  }
 
   Settings settings;
   UserList users;
@@ -192,12 +228,14 @@ int Run(int argc, char** argv) {
   start.commandTail = decision.commandTail;
   start.startState = decision.startState;
   start.uninstallRequested = decision.uninstallRequested;
+  if (RoleNotBuilt(start)) return kFailed;
 
   // The main view's start: the time of this start goes into the settings,
   // which are written now except for a help page.
   if (needsSettings) {
-    settings.DateLastOpenedOxlo = TimeStamp::Now();
-    if (start.startState != StartState::HelpBrowser && !SaveSettings(settings, start.programFolder)) {
+    const std::string now = TimeStamp::Now();
+    settings.DateLastOpenedOxlo = now;
+    if (!ChangeSettings(start.programFolder, [&now](Settings& s) { s.DateLastOpenedOxlo = now; }, &settings)) {
       ShowMessage("Unable to save the settings (" + SettingsPath(start.programFolder) + ").", "Problem");
     }
   }
@@ -242,30 +280,26 @@ int Run(int argc, char** argv) {
   shellOptions.noBrowser = line.noBrowser;
   shellOptions.browser = line.browser;
   shellOptions.console = Environment("LANTERN_SHELL_CONSOLE") == "1";
+  bool shellFailed = false;
   timer.runStudyWindow = [&] {
-    if (!RunCardShell(start, settings, loop, shellOptions)) loop.Quit();
+    if (!RunCardShell(start, settings, loop, shellOptions)) {
+      shellFailed = true;
+      loop.Quit();
+    }
   };
   // Until the suite's options box is built, a start without words opens the
   // example chapter in the card shell.
   timer.runOptionsBox = timer.runStudyWindow;
   timer.Start(false);
+  // The roles left are the study program and the suite's start, which opens
+  // the study window until its options box is built.
   std::string what = start.commandTail.empty() ? "" : " with '" + start.commandTail.substr(1) + "'";
-  if (start.startState == StartState::StudyProgram || start.startState == StartState::SuiteStart) {
-    std::printf("lantern: %s (start state %d)%s, home %s; the study window opens in the browser\n",
-                std::string(StartStateName(start.startState)).c_str(), static_cast<int>(start.startState),
-                what.c_str(), start.programFolder.c_str());
-    loop.Run();
-    return kEnded;
-  }
-
-  std::printf("lantern: %s (start state %d)%s, home %s%s; its window is not built yet, so this copy only answers "
-              "other copies until it is ended (Ctrl+C)\n",
-              std::string(StartStateName(start.startState)).c_str(), static_cast<int>(start.startState),
-              what.c_str(), start.programFolder.c_str(),
+  // Where the study window opens is said by the card shell, once it knows.
+  std::printf("lantern: %s (start state %d)%s, home %s%s\n", std::string(StartStateName(start.startState)).c_str(),
+              static_cast<int>(start.startState), what.c_str(), start.programFolder.c_str(),
               start.uninstallRequested ? ", uninstall requested" : "");
-
   loop.Run();
-  return kEnded;
+  return shellFailed ? kFailed : kEnded;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // commands; the program's fast messages change the card in place.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { buildDir, launchBrowser, saveScreenshot, startProcess } from './harness.mjs';
@@ -136,13 +136,48 @@ test('next and previous move through the cards; a card of the list is shown when
   assert.equal(await page.textContent('#position'), '3 / 6');
 });
 
-test('of the home only the pages, the shell state and the help files are served', async () => {
+test('the pages and the state are the copy\'s own; of the home only the help files are served', async () => {
   const base = address.slice(0, address.indexOf('lantern/shell.htm'));
   const status = async (relative) => (await page.request.get(base + relative)).status();
-  assert.equal(await status('home/tkc.htm'), 200);
-  assert.equal(await status('home/tkshell.txt'), 200);
+  assert.equal(await status('copies/tkc.htm'), 200);
+  assert.equal(await status('copies/tkshell.txt'), 200);
   assert.equal(await status('home/help%20files/ImageNotFound.gif'), 200);
-  for (const hidden of ['home/mcf.ini', 'home/mul.ini', 'home/Example_Chapter.tkb', 'home/Example_Chapter.tkf']) {
+  for (const hidden of ['home/mcf.ini', 'home/mul.ini', 'home/Example_Chapter.tkb', 'home/Example_Chapter.tkf',
+    'home/tkc.htm', 'home/tkshell.txt', 'copies/.lock']) {
     assert.equal(await status(hidden), 404, hidden);
   }
+});
+
+test('the browser is started on a private page that forwards to the study window', async () => {
+  const folder = await mkdtemp(path.join(tmpdir(), 'lantern-browser-'));
+  const record = path.join(folder, 'argument');
+  const script = path.join(folder, 'browser.sh');
+  await writeFile(script, `#!/bin/sh\nprintf '%s' "$1" > '${record}'\n`, { mode: 0o700 });
+  const second = startProcess(path.join(buildDir, 'lantern'),
+    ['--home', path.join(folder, 'home'), '--browser', script], { env: { ...process.env, LANTERN_HOME: '' } });
+  try {
+    await second.waitForLine(/to open it again, open /);
+    let argument = '';
+    for (let i = 0; i < 100 && !argument; ++i) {
+      argument = await readFile(record, 'utf8').catch(() => '');
+      if (!argument) await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.match(argument, /^file:\/\/.*\/temp\/copies-[^/]+\/open\.htm$/);
+    const opened = await browser.newPage();
+    await opened.goto(argument);
+    await opened.waitForURL(/^http:\/\/127\.0\.0\.1:\d+\/[^/]+\/lantern\/shell\.htm$/);
+    await opened.waitForSelector('#cardlist li');
+    await opened.close();
+  } finally {
+    await second.stop();
+    await rm(folder, { recursive: true, force: true });
+  }
+});
+
+test('at the end no generated page or state stays in the home', async () => {
+  const generated = async () => (await readdir(home, { recursive: true }))
+    .filter((name) => /(^|\/)(tkc\.htm|tkshell\.txt|open\.htm)$/.test(name));
+  assert.equal((await generated()).length, 2);
+  await lantern.stop();
+  assert.deepEqual(await generated(), []);
 });

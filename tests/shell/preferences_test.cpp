@@ -13,7 +13,7 @@ class PreferencesTest : public ::testing::Test {
   std::string Folder() const { return home.path().string() + "/"; }
   TestEnvironment env;
   TempFolder home;
-  Settings settings = ReadSettingsText("", "/h/");
+  Settings settings = ReadSettingsText("", Folder());
 };
 
 TEST_F(PreferencesTest, OkCopiesEveryValueBackAndSaves) {
@@ -44,6 +44,23 @@ TEST_F(PreferencesTest, OkCopiesEveryValueBackAndSaves) {
   EXPECT_EQ(saved.TimeInMinsBetweenBreaks, 20);
   EXPECT_EQ(saved.IntervalModifier, 4);
   EXPECT_EQ(saved.MinimumInterval, 2);
+}
+
+// OK changes only the sheet's values in the file: what another copy wrote
+// there since this one read its settings stays.
+TEST_F(PreferencesTest, OkKeepsWhatAnotherCopyWroteMeanwhile) {
+  Settings other = settings;
+  other.LastChapterOpenedFullFilename = "/home/ann/Botany.tkb";
+  other.StudyTipNumber = 7;
+  ASSERT_TRUE(SaveSettings(other, Folder()));
+  Preferences p = PreferencesFromSettings(settings);
+  p.edit.connectWidth = 5;
+  ASSERT_TRUE(ApplyPreferences(p, settings, Folder()));
+  Settings saved;
+  ASSERT_TRUE(LoadSettings(saved, Folder()));
+  EXPECT_EQ(saved.DefaultConnectWidth, 5);
+  EXPECT_EQ(saved.LastChapterOpenedFullFilename, "/home/ann/Botany.tkb");
+  EXPECT_EQ(saved.StudyTipNumber, 7);
 }
 
 TEST_F(PreferencesTest, MultiUserModeStopsTheReopeningOfTheLastCard) {

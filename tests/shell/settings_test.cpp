@@ -1,7 +1,12 @@
 #include "shell/settings.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 
+#include "document/key_material.h"
 #include "document/scrambler.h"
 #include "platform/fake/faulty_files.h"
 #include "shell/user_list.h"
@@ -176,7 +181,17 @@ TEST_F(SettingsFileTest, SettingsAndUsersAreSavedScrambledAndLoadedBack) {
   UserList users;
   users.users.push_back({"_Anonymous_User", "", "", Folder() + "users/"});
   users.users.push_back({"ann", "", "/home/ann/", "/home/ann/progress/"});
+  // Files that others could read before are the owner's alone after a save.
+  for (const char* name : {"mcf.ini", "mul.ini"}) {
+    testing::WriteFile(home.File(name), "old");
+    ::chmod(home.File(name).c_str(), 0644);
+  }
   ASSERT_TRUE(SaveSettings(s, Folder(), &users));
+  for (const char* name : {"mcf.ini", "mul.ini"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(home.File(name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+  }
 
   std::ifstream raw(home.File("mcf.ini"), std::ios::binary);
   std::string stored((std::istreambuf_iterator<char>(raw)), {});
@@ -230,6 +245,38 @@ TEST_F(SettingsFileTest, AFailedSaveKeepsTheLastGoodFile) {
   Settings loaded;
   ASSERT_TRUE(LoadSettings(loaded, Folder()));
   EXPECT_EQ(loaded, good);
+}
+
+// Two programs changing the settings and the user list at once: each change
+// is made on the file as the other left it, so none is lost.
+TEST_F(SettingsFileTest, TwoProcessesChangingTheFilesLoseNothing) {
+  constexpr int kRounds = 50;
+  Keys();  // loaded before the processes part
+  pid_t writers[2] = {};
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = ::fork();
+    ASSERT_GE(writers[w], 0);
+    if (writers[w] != 0) continue;
+    bool ok = true;
+    for (int round = 0; round < kRounds && ok; ++round) {
+      ok = ChangeSettings(Folder(), [](Settings& s) { ++s.StudyTipNumber; });
+      const std::string name = std::string(1, static_cast<char>('a' + w)) + std::to_string(round);
+      ok = ok && ChangeUsers(Folder(), [&](UserList& list) { list.users.push_back({name, "", "", ""}); }) ==
+                     UsersChange::Done;
+    }
+    ::_exit(ok ? 0 : 1);
+  }
+  for (pid_t writer : writers) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  Settings settings;
+  ASSERT_TRUE(LoadSettings(settings, Folder()));
+  EXPECT_EQ(settings.StudyTipNumber, 2 * kRounds);
+  UserList users;
+  ASSERT_TRUE(LoadUsers(users, Folder()));
+  EXPECT_EQ(users.users.size(), 2u * kRounds);
 }
 
 }  // namespace

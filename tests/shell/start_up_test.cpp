@@ -56,6 +56,26 @@ TEST(CommandLineTest, MalformedOptionsAreRefused) {
   }
 }
 
+// --help names the programs and the home as the README does, and says which
+// roles are not built yet.
+TEST(CommandLineTest, HelpUsesTheReadmesNames) {
+  const std::string help = CommandLineHelp();
+  for (const char* name : {"Quillstone, the study program", "Tessar, the patient-controlled medical record",
+                           "$LANTERN_HOME, else $XDG_DATA_HOME/lantern", "else ~/.local/share/lantern",
+                           "settings, users, progress, generated", "help browser (not built yet)"}) {
+    std::string flat;
+    for (char c : help) {
+      // Wrapped lines read as one text.
+      if (c == '\n' || c == ' ') {
+        if (!flat.empty() && flat.back() != ' ') flat += ' ';
+      } else {
+        flat += c;
+      }
+    }
+    EXPECT_NE(flat.find(name), std::string::npos) << name;
+  }
+}
+
 TEST(ProgramFolderTest, TheStrongestSourceWins) {
   struct Case {
     HomeSources sources;
@@ -228,6 +248,12 @@ TEST(HomeTest, FirstStartMakesAPrivateHomeAndCopiesTheResources) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   EXPECT_TRUE(std::filesystem::is_directory(folder + "users/_Anonymous_User"));
   EXPECT_TRUE(std::filesystem::exists(folder + "help files/pictures/a.gif"));
+  // Copies are the user's own: folders 0700, files 0600.
+  for (const char* copy :
+       {"help files", "help files/pictures", "help files/index.htm", "Example_First_Time_User.tkb"}) {
+    ASSERT_EQ(::stat((folder + copy).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, std::filesystem::is_directory(folder + copy) ? 0700u : 0600u) << copy;
+  }
   EXPECT_FALSE(std::filesystem::exists(folder + "notes.txt"));
   // The example chapter is studied and saved: it must be writable for its owner.
   auto perms = std::filesystem::status(folder + "Example_First_Time_User.tkb").permissions();
@@ -248,6 +274,84 @@ TEST(HomeTest, AnExistingHomeKeepsItsFilesAndMissingResourcesAreSkipped) {
   ASSERT_TRUE(bare.ok);
   EXPECT_TRUE(bare.firstStart);
   EXPECT_TRUE(bare.copied.empty());
+}
+
+// A home that other users can read is closed, with what of this user's is in
+// it; once closed it is left alone.
+TEST(HomeTest, AnOpenHomeIsClosed) {
+  TempFolder temp;
+  const std::string folder = temp.File("home") + "/";
+  std::filesystem::create_directories(folder + "users/ann");
+  for (const char* file : {"mcf.ini", "mul.ini", "users/ann/progress.txt"}) {
+    std::ofstream(folder + file) << "x";
+    ::chmod((folder + file).c_str(), 0644);
+  }
+  ::chmod((folder + "users").c_str(), 0755);
+  ::chmod((folder + "users/ann").c_str(), 0755);
+  ::chmod(folder.c_str(), 0755);
+  HomeSetUp open = SetUpHome(folder, "");
+  ASSERT_TRUE(open.ok) << open.error;
+  EXPECT_TRUE(open.closed);
+  struct Case {
+    const char* path;
+    unsigned mode;
+  };
+  for (const Case& c : {Case{"", 0700}, Case{"users", 0700}, Case{"users/ann", 0700}, Case{"mcf.ini", 0600},
+                        Case{"mul.ini", 0600}, Case{"users/ann/progress.txt", 0600}}) {
+    struct stat info {};
+    ASSERT_EQ(::stat((folder + c.path).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, c.mode) << c.path;
+  }
+  EXPECT_FALSE(SetUpHome(folder, "").closed);
+}
+
+// The first settings of a home keep a user list that is already there.
+TEST(HomeTest, FirstSettingsKeepAUserListThatIsThere) {
+  TestEnvironment env;
+  TempFolder temp;
+  const std::string folder = temp.path().string() + "/";
+  const UserRecord anonymous{"_Anonymous_User", "", "", folder + "users/"};
+  const UserRecord ann{"ann", "pw", "/home/ann/", "/home/ann/progress/"};
+  const UserRecord bob{"bob", "", "/home/bob/", "/home/bob/progress/"};
+  enum class Before { None, Users, Unreadable };
+  struct Case {
+    Before before;
+    std::vector<UserRecord> users;  // as known afterwards, and as the file then holds them
+    bool kept, unreadable;
+  };
+  const Case cases[] = {
+      {Before::None, {anonymous}, false, false},
+      {Before::Users, {anonymous, ann, bob}, true, false},
+      {Before::Unreadable, {anonymous}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.before));
+    std::filesystem::remove(temp.File("mcf.ini"));
+    std::filesystem::remove(temp.File("mul.ini"));
+    if (c.before == Before::Users) {
+      ASSERT_TRUE(SaveUsers(UserList{{anonymous, ann, bob}}, folder));
+    }
+    if (c.before == Before::Unreadable) testing::WriteFile(temp.File("mul.ini"), "not a user list");
+    const std::string fileBefore = testing::ReadFile(temp.File("mul.ini"));
+
+    Settings settings;
+    UserList users;
+    FirstSettings first = WriteFirstSettings(folder, settings, users);
+    ASSERT_TRUE(first.ok);
+    EXPECT_EQ(first.keptUsers, c.kept);
+    EXPECT_EQ(first.unreadableUsers, c.unreadable);
+    EXPECT_EQ(users.users, c.users);
+    EXPECT_EQ(settings, ReadSettingsText("", folder));
+    Settings saved;
+    EXPECT_TRUE(LoadSettings(saved, folder));
+    if (c.before == Before::None) {
+      UserList written;
+      ASSERT_TRUE(LoadUsers(written, folder));
+      EXPECT_EQ(written.users, c.users);
+    } else {
+      EXPECT_EQ(testing::ReadFile(temp.File("mul.ini")), fileBefore);  // not even rewritten
+    }
+  }
 }
 
 TEST(HomeTest, AHomeThatCannotBeMadeIsReported) {

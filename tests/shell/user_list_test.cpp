@@ -28,6 +28,24 @@ TEST(UserListTextTest, ReadingStopsAtTheFirstMissingOrEmptyName) {
   EXPECT_EQ(list.users[0].UserName, "a");
 }
 
+// Values are stored without escaping: one that holds the text of another
+// field's tags still comes back as it was, with the fields after it.
+TEST(UserListTextTest, AValueHoldingTagTextComesBackAsItWas) {
+  const UserRecord cases[] = {
+      {"ann", "a</WorkingDirectory>b", "/home/ann/", "/home/ann/p/"},
+      {"ann", "<WorkingDirectory>x</WorkingDirectory>", "/home/ann/", "/home/ann/p/"},
+      {"ann", "", "/w</StudyProgressSupraDirectory>/", "/home/ann/p/"},
+      {"ann", "pw", "", "/p</Password>/"},
+      {"ann", "", "/w<Password>x</Password>/", ""},  // no password of its own
+  };
+  for (const UserRecord& user : cases) {
+    SCOPED_TRACE(user.Password + user.WorkingDirectory);
+    UserList list;
+    list.users = {user, {"bob", "", "/home/bob/", ""}};
+    EXPECT_EQ(ReadUserListText(UserListText(list)).users, list.users);
+  }
+}
+
 TEST(UserListTextTest, AUserWithoutANameIsNotWritten) {
   UserList list;
   list.users.push_back({"a", "", "/a/", "/a/p/"});
