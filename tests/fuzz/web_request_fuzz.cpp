@@ -27,21 +27,36 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-// A folder with a page, a file in a sub-folder and links in and out.
-const std::filesystem::path& Served() {
-  static const std::filesystem::path folder = [] {
+// A folder with a page, a file in a sub-folder and links in and out; removed
+// when the run ends.
+class ServedFolder {
+ public:
+  ServedFolder() {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "lantern-web-fuzz-XXXXXX").string();
-    fs::path root = mkdtemp(pattern.data());
-    fs::create_directories(root / "served" / "sub");
-    std::ofstream(root / "served" / "page.htm") << "x";
-    std::ofstream(root / "served" / "sub" / "b c.png") << "x";
-    std::ofstream(root / "secret.txt") << "x";
-    fs::create_symlink(root / "secret.txt", root / "served" / "out.txt");
-    fs::create_symlink(root / "served" / "page.htm", root / "served" / "in.htm");
-    return fs::canonical(root / "served");
-  }();
-  return folder;
+    root_ = mkdtemp(pattern.data());
+    fs::create_directories(root_ / "served" / "sub");
+    std::ofstream(root_ / "served" / "page.htm") << "x";
+    std::ofstream(root_ / "served" / "sub" / "b c.png") << "x";
+    std::ofstream(root_ / "secret.txt") << "x";
+    fs::create_symlink(root_ / "secret.txt", root_ / "served" / "out.txt");
+    fs::create_symlink(root_ / "served" / "page.htm", root_ / "served" / "in.htm");
+    served_ = fs::canonical(root_ / "served");
+  }
+  ~ServedFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  const std::filesystem::path& path() const { return served_; }
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path served_;
+};
+
+const std::filesystem::path& Served() {
+  static const ServedFolder folder;
+  return folder.path();
 }
 
 }  // namespace
