@@ -1,12 +1,16 @@
 #include "platform/web/web_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "platform/web/web_connections.h"
 #include "platform/web/web_security.h"
 #include "platform/web/windows1252.h"
 
@@ -17,6 +21,10 @@ constexpr std::string_view kScriptsName = "lantern";
 constexpr std::string_view kChannelName = "channel";
 // How often an idle event stream sends a comment, so that a closed browser is noticed.
 constexpr auto kKeepAlive = std::chrono::seconds(15);
+// Requests served at the same time. A page holds one for its event stream
+// and one for each navigation that waits for the program's verdict; every
+// other request is answered at once.
+constexpr size_t kWorkers = 16;
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -65,31 +73,64 @@ WebServer::~WebServer() { Stop(); }
 
 bool WebServer::Start() {
   token_ = NewToken();
-  if (token_.empty()) return false;
-  server_ = std::make_unique<httplib::Server>();
-  server_->set_default_headers({{"Cache-Control", "no-store"},
-                                {"X-Content-Type-Options", "nosniff"},
-                                {"Referrer-Policy", "no-referrer"},
-                                {"Content-Security-Policy", "frame-ancestors 'self'"}});
-  server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+  if (token_.empty()) {
+    startError_ = "The page server cannot be started: the system gave no randomness for its key.";
+    return false;
+  }
+  auto server = std::make_unique<GuardedServer>(
+      [this](const RequestHead& head) { return ScreenRequest(head, token_, port_); }, kWorkers);
+  server->set_default_headers({{"Cache-Control", "no-store"},
+                               {"X-Content-Type-Options", "nosniff"},
+                               {"Referrer-Policy", "no-referrer"},
+                               {"Content-Security-Policy", "frame-ancestors 'self'"}});
+  server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     HandleGet(request, response);
   });
-  server_->Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
+  server->Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
     HandlePost(request, response);
   });
-  server_->set_payload_max_length(64u << 20);
+  server->set_payload_max_length(kMaxBodyLength);
   // The channel's messages are small and each is waited for: send them at
   // once instead of holding one back until the previous one is acknowledged
   // (the benchmark saw navigation verdicts wait 40 ms and more for that).
-  server_->set_tcp_nodelay(true);
+  server->set_tcp_nodelay(true);
+  // Only this server may listen on its port: the library's default would let
+  // a second program bind the same port and take some of the page's requests.
+  // SO_REUSEADDR alone lets a new start take the port while an old
+  // connection lingers, and never shares a port that is listened on.
+  server->set_socket_options([](socket_t socket) {
+    int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
+  bool bound = false;
   if (options_.port == 0) {
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) return false;
+    port_ = server->bind_to_any_port("127.0.0.1");
+    bound = port_ > 0;
   } else {
-    if (!server_->bind_to_port("127.0.0.1", options_.port)) return false;
+    bound = server->bind_to_port("127.0.0.1", options_.port);
+    int error = errno;
     port_ = options_.port;
+    if (!bound && error == EADDRINUSE) {
+      startError_ = "Port " + std::to_string(port_) +
+                    " on 127.0.0.1 is in use by another program. Start with another port, or without "
+                    "--port to take a free one.";
+    } else if (!bound) {
+      startError_ = "The page server cannot listen on 127.0.0.1 port " + std::to_string(port_) + ": " +
+                    std::strerror(error) + ".";
+    }
   }
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  if (!bound) {
+    if (startError_.empty()) startError_ = "The page server cannot listen on 127.0.0.1.";
+    return false;
+  }
+  server->WidenBacklog();
+  server_ = std::move(server);
+  listening_ = true;
+  thread_ = std::thread([this] {
+    server_->listen_after_bind();
+    std::lock_guard lock(mutex_);
+    listening_ = false;
+  });
   return true;
 }
 
@@ -102,8 +143,20 @@ void WebServer::Stop() {
   eventsChanged_.notify_all();
   outboxChanged_.notify_all();
   answersChanged_.notify_all();
-  if (server_) server_->stop();
+  if (server_) {
+    // stop() does nothing before the listening thread has begun to listen:
+    // ask until it has ended.
+    for (;;) {
+      server_->stop();
+      {
+        std::lock_guard lock(mutex_);
+        if (!listening_) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
   if (thread_.joinable()) thread_.join();
+  if (server_) server_->Shutdown();
 }
 
 std::string WebServer::BaseUrl() const {
@@ -162,28 +215,19 @@ std::optional<std::string> WebServer::UrlFor(const std::filesystem::path& file) 
   return std::nullopt;
 }
 
-std::optional<std::string> WebServer::Admit(const httplib::Request& request, httplib::Response& response,
-                                            bool post) {
-  if (!IsOwnHost(request.get_header_value("Host"), port_)) {
+std::optional<std::string> WebServer::Admit(const httplib::Request& request, httplib::Response& response) {
+  // Host, Origin and the body's length were checked on the request's head
+  // (ScreenRequest) before anything else was read.
+  auto path = PathAfterToken(request.target, token_);
+  if (!path) {
     Refuse(response, 403);
     return std::nullopt;
   }
-  if (post && !IsOwnOrigin(request.get_header_value("Origin"), port_)) {
-    Refuse(response, 403);
-    return std::nullopt;
-  }
-  std::string_view target = request.target;
-  target = target.substr(0, target.find('?'));
-  std::string prefix = "/" + token_ + "/";
-  if (!target.starts_with(prefix)) {
-    Refuse(response, 403);
-    return std::nullopt;
-  }
-  return std::string(target.substr(prefix.size()));
+  return std::string(*path);
 }
 
 void WebServer::HandleGet(const httplib::Request& request, httplib::Response& response) {
-  auto path = Admit(request, response, false);
+  auto path = Admit(request, response);
   if (!path) return;
   // A page that navigates plainly to a command reaches here; it must stay.
   auto decoded = PercentDecode(request.target);
@@ -302,7 +346,7 @@ void WebServer::ServeEvents(httplib::Response& response) {
 }
 
 void WebServer::HandlePost(const httplib::Request& request, httplib::Response& response) {
-  auto path = Admit(request, response, true);
+  auto path = Admit(request, response);
   if (!path) return;
   std::string channel = std::string(kChannelName) + "/";
   if (*path == channel + "navigate") {

@@ -48,6 +48,8 @@ struct Response;
 
 namespace lantern::web {
 
+class GuardedServer;
+
 class WebServer {
  public:
   struct Options {
@@ -70,10 +72,12 @@ class WebServer {
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
 
-  // Binds 127.0.0.1 and starts serving; false when the port cannot be had or
-  // no token could be made.
+  // Binds 127.0.0.1 and starts serving; false when the port cannot be had
+  // (another program listens on it) or no token could be made, and then
+  // StartError() tells why, in words for the person who started the program.
   bool Start();
   void Stop();
+  const std::string& StartError() const { return startError_; }
 
   int Port() const { return port_; }
   const std::string& Token() const { return token_; }
@@ -121,9 +125,9 @@ class WebServer {
 
   void HandleGet(const httplib::Request& request, httplib::Response& response);
   void HandlePost(const httplib::Request& request, httplib::Response& response);
-  // Host, token and Origin; fills in the refusal and returns no value when
-  // the request may not go on, else the path after the token.
-  std::optional<std::string> Admit(const httplib::Request& request, httplib::Response& response, bool post);
+  // The path after the token; fills in the refusal and returns no value when
+  // the request does not carry the token.
+  std::optional<std::string> Admit(const httplib::Request& request, httplib::Response& response);
   void ServeFile(const std::string& relative, httplib::Response& response);
   void ServeEvents(httplib::Response& response);
   void ReceiveNavigation(const std::string& body, httplib::Response& response);
@@ -131,16 +135,18 @@ class WebServer {
 
   Options options_;
   std::function<void()> eventNotifier_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<GuardedServer> server_;
   std::thread thread_;
   int port_ = 0;
   std::string token_;
+  std::string startError_;
 
   mutable std::mutex mutex_;
   std::condition_variable eventsChanged_;   // events_ and pending navigations
   std::condition_variable outboxChanged_;   // outbox_ and the event stream
   std::condition_variable answersChanged_;  // answers_
   bool stopping_ = false;
+  bool listening_ = false;  // the listening thread has not yet returned
   std::vector<Folder> folders_;
   std::deque<Event> events_;
   std::map<uint64_t, PendingNavigation> navigations_;

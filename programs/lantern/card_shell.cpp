@@ -452,7 +452,8 @@ bool RunCardShell(const StartValues& start, const Settings& settings, EventLoop&
     });
   });
   if (!server.Start() || !server.AddFolder("home", start.programFolder, ServedFromHome)) {
-    ShowMessage("The page server cannot be started on 127.0.0.1.", "Problem");
+    ShowMessage(server.StartError().empty() ? "The page server cannot be started on 127.0.0.1." : server.StartError(),
+                "Problem");
     return false;
   }
   ServedMediaCopies mediaCopies(start.programFolder, server);

@@ -58,6 +58,55 @@ TEST(WebSecurityTest, CommandTextsAreFoundAnywhereInTheText) {
   EXPECT_FALSE(IsCommandText("commandthinketredraw"));  // the prefixes are matched as written
 }
 
+TEST(WebSecurityTest, RequestHeadsAreJudgedBeforeAnyBodyIsRead) {
+  const std::string token = "0123456789abcdef0123456789abcdef";
+  const std::string host = "Host: 127.0.0.1:8123\r\n";
+  const std::string origin = "Origin: http://127.0.0.1:8123\r\n";
+  const std::string post = "POST /" + token + "/channel/answer HTTP/1.1\r\n" + host;
+  struct Case {
+    std::string head;
+    int status;
+    std::string path;
+  };
+  const std::vector<Case> cases = {
+      {"GET /" + token + "/home/a%20b.htm?x=1 HTTP/1.1\r\n" + host + "\r\n", 0, "home/a%20b.htm"},
+      {"HEAD /" + token + "/lantern/channel.js HTTP/1.0\r\nhost:\t127.0.0.1:8123 \r\n\r\n", 0, "lantern/channel.js"},
+      {post + origin + "Content-Length: 5\r\n\r\n", 0, "channel/answer"},
+      {"GET /favicon.ico HTTP/1.1\r\n" + host + "\r\n", 200, ""},
+      {"GET / HTTP/1.1\r\n" + host + "\r\n", 403, ""},
+      {"GET /" + token + " HTTP/1.1\r\n" + host + "\r\n", 403, ""},
+      {"GET /" + token + "/x HTTP/1.1\r\nHost: localhost:8123\r\n\r\n", 403, ""},
+      {"GET /" + token + "/x HTTP/1.1\r\n\r\n", 403, ""},                        // no Host
+      {post + "Content-Length: 5\r\n\r\n", 403, ""},                              // no Origin
+      {post + "Origin: http://evil.example\r\nContent-Length: 5\r\n\r\n", 403, ""},
+      {"PUT /" + token + "/x HTTP/1.1\r\n" + host + "\r\n", 405, ""},
+      {post + origin + "\r\n", 411, ""},                                          // no length
+      {post + origin + "Transfer-Encoding: chunked\r\n\r\n", 411, ""},
+      {post + origin + "Content-Length: " + std::to_string(kMaxBodyLength) + "\r\n\r\n", 0, "channel/answer"},
+      {post + origin + "Content-Length: " + std::to_string(kMaxBodyLength + 1) + "\r\n\r\n", 413, ""},
+      // Anything the library could read differently is malformed.
+      {"GET /" + token + "/x HTTP/1.1\r\n" + host + host + "\r\n", 400, ""},        // two Hosts
+      {post + origin + origin + "Content-Length: 5\r\n\r\n", 400, ""},
+      {post + origin + "Content-Length: 5\r\nContent-Length: 0\r\n\r\n", 400, ""},
+      {post + origin + "Content-Length: +5\r\n\r\n", 400, ""},
+      {"GET /" + token + "/x HTTP/1.1\n" + host + "\r\n", 400, ""},               // a bare LF
+      {"GET /" + token + "/x HTTP/1.1\r\nX: a\rb\r\n" + host + "\r\n", 400, ""},
+      {"GET  /" + token + "/x HTTP/1.1\r\n" + host + "\r\n", 400, ""},
+      {"GET http://127.0.0.1:8123/" + token + "/x HTTP/1.1\r\n" + host + "\r\n", 400, ""},
+      {"GET /" + token + "/x HTTP/2\r\n" + host + "\r\n", 400, ""},
+      {"GET /" + token + "/x HTTP/1.1\r\n folded: x\r\n" + host + "\r\n", 400, ""},
+      {"GET /" + token + "/x HTTP/1.1\r\n" + host + "Content-Length: 3\r\n\r\n", 400, ""},  // a GET with a body
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(HeadEnd(c.head + "body"), c.head.size()) << c.head;
+    RequestHead head = ReadRequestHead(c.head);
+    Screening screening = ScreenRequest(head, token, 8123);
+    EXPECT_EQ(screening.status, c.status) << c.head;
+    EXPECT_EQ(screening.path, c.path) << c.head;
+  }
+  EXPECT_EQ(HeadEnd("GET / HTTP/1.1\r\nHost: x\r\n"), std::string_view::npos);
+}
+
 class ResolveInsideTest : public ::testing::Test {
  protected:
   void SetUp() override {
