@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "document/card.h"
 #include "document/string_helpers.h"
@@ -118,6 +119,9 @@ std::string ChapterTitle(std::string_view chapterPath) {
 
 std::string ProgressFileText(const ProgressList::ChapterBlock& chapter) {
   std::string out;
+  std::size_t entries = 0;
+  for (const ProgressList::CardBlock& card : chapter.cards) entries += card.entries.size() + 1;
+  out.reserve(32 + entries * 48);
   WriteField(out, "CFN", ChapterTitle(chapter.path));
   out += "\r\n";
   for (const ProgressList::CardBlock& card : chapter.cards) {
@@ -155,7 +159,6 @@ ProgressFileRead ReadProgressText(std::string_view text, const std::string& chap
 
   FieldWalker walker(text, closing + 6);
   std::string card;
-  std::set<std::pair<std::string, std::int32_t>> seen;  // a connect listed twice keeps its first entry
   while (walker.More()) {
     auto field = walker.Next();
     if (!field) return refuse(walker.problem);
@@ -175,9 +178,25 @@ ProgressFileRead ReadProgressText(std::string_view text, const std::string& chap
       if (!dueField) return refuse(walker.problem);
       auto due = Decimal<std::int64_t>(dueField->value, 0, kLatestDue);
       if (!due) return refuse(walker.FailField("a due time out of range"));
-      if (seen.emplace(card, *connect).second) read.entries.push_back({chapterPath, card, *connect, *interval, *due, false});
+      read.entries.push_back({chapterPath, card, *connect, *interval, *due, false});
     }
     // Other fields are passed over.
+  }
+  // A connect listed twice on one card keeps its first entry.
+  std::vector<std::size_t> order(read.entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto key = [&read](std::size_t i) { return std::tie(read.entries[i].card, read.entries[i].connect); };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  std::vector<bool> repeated(order.size(), false);
+  for (std::size_t i = 1; i < order.size(); ++i) repeated[order[i]] = key(order[i]) == key(order[i - 1]);
+  if (std::find(repeated.begin(), repeated.end(), true) != repeated.end()) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < read.entries.size(); ++i) {
+      if (repeated[i]) continue;
+      if (kept != i) read.entries[kept] = std::move(read.entries[i]);
+      ++kept;
+    }
+    read.entries.resize(kept);
   }
   return read;
 }
@@ -261,8 +280,10 @@ bool ProgressStore::LoadProgress(const std::vector<std::string>& chapterPaths, P
       if (!text) continue;
       ProgressFileRead read = ReadProgressText(*text, chapterPath);
       if (read.problem.empty()) {
+        // Entries the list holds already (the chapter read twice) are not added again.
+        const bool known = target.FindChapter(chapterPath) != nullptr;
         for (ProgressEntry& entry : read.entries) {
-          if (!target.Find(entry.chapter, entry.card, entry.connect)) target.Append(std::move(entry));
+          if (!known || !target.Find(entry.chapter, entry.card, entry.connect)) target.Append(std::move(entry));
         }
         continue;
       }

@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 
 #include "document/chapter.h"
 #include "document/element_kinds.h"
@@ -149,32 +149,73 @@ void TestScheduler::ShowCard(Chapter& shownChapter, Card& shownCard, bool forceA
   }
 }
 
+const TestScheduler::ChapterIndex& TestScheduler::IndexOf(Chapter& open) {
+  ChapterIndex& index = chapterIndexes_[&open];
+  if (index.reusable && !open.modified && index.path == open.Path() && index.lastSaved == open.lastSaved &&
+      index.nextCardId == open.nextCardId && index.cards == open.cards.Size()) {
+    return index;
+  }
+  index.byCard.clear();
+  index.elements.clear();
+  for (Card& openCard : open.cards) {
+    // The first card of a number is the one an entry stands for.
+    if (index.byCard.contains(openCard.number)) continue;
+    const std::size_t start = index.elements.size();
+    for (CardElement& element : openCard.elements) {
+      const ConnectElement* connect = AsConnect(&element);
+      index.elements.push_back({element.number, connect ? connect->significance : 0, connect != nullptr});
+    }
+    // Stable, and the first of a number kept: the element FindElement gives.
+    auto first = index.elements.begin() + static_cast<std::ptrdiff_t>(start);
+    std::stable_sort(first, index.elements.end(),
+                     [](const IndexedElement& a, const IndexedElement& b) { return a.number < b.number; });
+    index.elements.erase(std::unique(first, index.elements.end(),
+                                     [](const IndexedElement& a, const IndexedElement& b) { return a.number == b.number; }),
+                         index.elements.end());
+    index.byCard.emplace(openCard.number, std::make_pair(start, index.elements.size()));
+  }
+  // A modified chapter may change under it at any moment: built anew each time.
+  index.reusable = !open.modified;
+  index.path = open.Path();
+  index.lastSaved = open.lastSaved;
+  index.nextCardId = open.nextCardId;
+  index.cards = open.cards.Size();
+  return index;
+}
+
 ProgressEntry* TestScheduler::FindNextDue() {
   const std::int64_t now = TheClock().Now();
   ProgressEntry* best = nullptr;
   std::int64_t bestTime = std::numeric_limits<std::int64_t>::max();
   std::int32_t bestWeighting = 0;
   std::vector<const ProgressEntry*> unresolved;
-  std::unordered_map<std::string_view, Card*> cardsByNumber;
+  std::erase_if(chapterIndexes_, [this](const auto& index) {
+    return std::find(openChapters.begin(), openChapters.end(), index.first) == openChapters.end();
+  });
 
   for (const ProgressList::ChapterBlock& chapterBlock : list_.Chapters()) {
     Chapter* open = OpenChapterFor(chapterBlock.path, openChapters);
-    cardsByNumber.clear();
-    if (open) {
-      // The first card of a number is the one an entry stands for.
-      for (Card& openCard : open->cards) cardsByNumber.emplace(openCard.number, &openCard);
-    }
+    const ChapterIndex* index = open ? &IndexOf(*open) : nullptr;
     for (const ProgressList::CardBlock& cardBlock : chapterBlock.cards) {
-      auto found = cardsByNumber.find(cardBlock.number);
-      Card* openCard = found == cardsByNumber.end() ? nullptr : found->second;
+      auto first = index ? index->elements.end() : std::vector<IndexedElement>::const_iterator();
+      auto last = first;
+      if (index) {
+        auto found = index->byCard.find(cardBlock.number);
+        if (found != index->byCard.end()) {
+          first = index->elements.begin() + static_cast<std::ptrdiff_t>(found->second.first);
+          last = index->elements.begin() + static_cast<std::ptrdiff_t>(found->second.second);
+        }
+      }
       for (const ProgressEntry& constEntry : cardBlock.entries) {
         ProgressEntry& entry = const_cast<ProgressEntry&>(constEntry);
-        ConnectElement* connect = openCard ? AsConnect(FindElement(openCard->elements, entry.connect)) : nullptr;
-        if (!connect) {
+        auto element = std::lower_bound(first, last, entry.connect, [](const IndexedElement& known, std::int32_t number) {
+          return known.number < number;
+        });
+        if (element == last || element->number != entry.connect || !element->connect) {
           unresolved.push_back(&entry);
           continue;
         }
-        const std::int32_t weighting = connect->significance;
+        const std::int32_t weighting = element->weighting;
         if (weighting < bestWeighting) continue;
         const bool due = entry.due < now;
         if ((weighting > bestWeighting && due) || entry.due < bestTime) {

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "study/answer_rules.h"
@@ -108,7 +110,16 @@ class TestScheduler {
   // weighting, then the earliest due time, then the first in list order;
   // otherwise the entry with the earliest due time. Weightings below 0 are
   // never chosen.
+  //
+  // What it learns of a chapter's cards (each card's connects and their
+  // weightings) it keeps while the chapter stays unmodified (not `modified`,
+  // saved at the same moment, no card added or removed): walking every
+  // element of every open card at each call is what would make it slow.
+  // Whoever changes a card without marking its chapter modified calls
+  // CardsChanged.
   ProgressEntry* FindNextDue();
+  // Forgets what FindNextDue learnt of the open chapters' cards.
+  void CardsChanged() { chapterIndexes_.clear(); }
   // FindNextDue into NextDue, with the entry's chapter and card.
   DueCard FindNextDueCard();
 
@@ -150,6 +161,25 @@ class TestScheduler {
   // FindNextDueCard, then the button, forced when NextDue changed.
   void RefreshNextDue();
 
+  // FindNextDue's index of one open chapter: for the first card of each
+  // number, its elements sorted by number (the first of a number kept).
+  struct IndexedElement {
+    std::int32_t number;
+    std::int32_t weighting;
+    bool connect;
+  };
+  struct ChapterIndex {
+    bool reusable = false;
+    std::string path;
+    std::int64_t lastSaved = 0;
+    std::int32_t nextCardId = 0;
+    std::size_t cards = 0;
+    std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> byCard;  // range in `elements`
+    std::vector<IndexedElement> elements;
+  };
+  const ChapterIndex& IndexOf(Chapter& open);
+
+  std::unordered_map<const Chapter*, ChapterIndex> chapterIndexes_;
   ProgressList& list_;
   const Settings& settings_;
   ProgressStore* store_;

@@ -264,9 +264,20 @@ TEST_F(SchedulerTest, FindNextDuePrefersDueWeightThenEarliestAndDropsWhatItCanno
   earlier->due = now + 200;
   light->due = now + 100;
   EXPECT_EQ(scheduler.FindNextDue(), light);
-  // A weighting below 0 is never chosen.
+  // A weighting below 0 is never chosen. The change is seen once the
+  // chapter is marked modified, as every edit marks it, or after CardsChanged.
   ConnectOf(two, 2).significance = -20;
+  heart.modified = true;
   EXPECT_EQ(scheduler.FindNextDue(), earlier);
+  heart.modified = false;
+  EXPECT_EQ(scheduler.FindNextDue(), earlier);
+  ConnectOf(two, 2).significance = 40;
+  scheduler.CardsChanged();
+  EXPECT_EQ(scheduler.FindNextDue(), light);
+  // A card removed from the chapter drops its entries.
+  heart.cards.Remove(&two);
+  EXPECT_EQ(scheduler.FindNextDue(), earlier);
+  EXPECT_EQ(list.Size(), 2u);
   (void)one;
 }
 
