@@ -30,9 +30,16 @@ ProgressList::CardBlock& ProgressList::CardFor(ChapterBlock& chapter, const std:
 }
 
 ProgressEntry* ProgressList::Append(ProgressEntry entry) {
-  CardBlock& card = CardFor(ChapterFor(entry.chapter, false), entry.card, false);
+  // A file's entries come card by card: the last card block is most often the one.
+  ChapterBlock* chapter = nullptr;
+  CardBlock* card = nullptr;
+  if (!chapters_.empty() && chapters_.back().path == entry.chapter) {
+    chapter = &chapters_.back();
+    if (!chapter->cards.empty() && chapter->cards.back().number == entry.card) card = &chapter->cards.back();
+  }
+  if (!card) card = &CardFor(chapter ? *chapter : ChapterFor(entry.chapter, false), entry.card, false);
   ++size_;
-  return &card.entries.emplace_back(std::move(entry));
+  return &card->entries.emplace_back(std::move(entry));
 }
 
 ProgressEntry* ProgressList::InsertFront(ProgressEntry entry) {

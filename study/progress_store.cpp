@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <unordered_set>
 
 #include "document/card.h"
 #include "document/string_helpers.h"
@@ -108,6 +109,23 @@ class FieldWalker {
   std::size_t fieldStart_ = 0;
 };
 
+// A connect listed twice on one card keeps its first entry.
+void KeepFirstOfEachConnect(std::vector<ProgressEntry>& entries) {
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto key = [&entries](std::size_t i) { return std::tie(entries[i].card, entries[i].connect); };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  std::vector<bool> repeated(order.size(), false);
+  for (std::size_t i = 1; i < order.size(); ++i) repeated[order[i]] = key(order[i]) == key(order[i - 1]);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (repeated[i]) continue;
+    if (kept != i) entries[kept] = std::move(entries[i]);
+    ++kept;
+  }
+  entries.resize(kept);
+}
+
 }  // namespace
 
 std::string ChapterTitle(std::string_view chapterPath) {
@@ -159,12 +177,24 @@ ProgressFileRead ReadProgressText(std::string_view text, const std::string& chap
 
   FieldWalker walker(text, closing + 6);
   std::string card;
+  // A connect can be listed twice only within one run of a card's entries or
+  // when a card comes again; only then are the entries searched for repeats.
+  bool mayRepeat = false;
+  std::unordered_set<std::string> cardsMet;
+  std::vector<std::int32_t> runConnects;
+  auto endRun = [&]() {
+    std::sort(runConnects.begin(), runConnects.end());
+    if (std::adjacent_find(runConnects.begin(), runConnects.end()) != runConnects.end()) mayRepeat = true;
+    runConnects.clear();
+  };
   while (walker.More()) {
     auto field = walker.Next();
     if (!field) return refuse(walker.problem);
     if (field->tag == "CAN") {
       if (!IsValidCardNumber(field->value)) return refuse(walker.FailField("a card number out of range"));
       card = std::string(field->value);
+      endRun();
+      if (!cardsMet.insert(card).second) mayRepeat = true;
     } else if (field->tag == "C") {
       if (card.empty()) return refuse(walker.FailField("an entry before any card"));
       auto connect = Decimal<std::int32_t>(field->value, 0, INT32_MAX);
@@ -178,26 +208,13 @@ ProgressFileRead ReadProgressText(std::string_view text, const std::string& chap
       if (!dueField) return refuse(walker.problem);
       auto due = Decimal<std::int64_t>(dueField->value, 0, kLatestDue);
       if (!due) return refuse(walker.FailField("a due time out of range"));
+      runConnects.push_back(*connect);
       read.entries.push_back({chapterPath, card, *connect, *interval, *due, false});
     }
     // Other fields are passed over.
   }
-  // A connect listed twice on one card keeps its first entry.
-  std::vector<std::size_t> order(read.entries.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  auto key = [&read](std::size_t i) { return std::tie(read.entries[i].card, read.entries[i].connect); };
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
-  std::vector<bool> repeated(order.size(), false);
-  for (std::size_t i = 1; i < order.size(); ++i) repeated[order[i]] = key(order[i]) == key(order[i - 1]);
-  if (std::find(repeated.begin(), repeated.end(), true) != repeated.end()) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < read.entries.size(); ++i) {
-      if (repeated[i]) continue;
-      if (kept != i) read.entries[kept] = std::move(read.entries[i]);
-      ++kept;
-    }
-    read.entries.resize(kept);
-  }
+  endRun();
+  if (mayRepeat) KeepFirstOfEachConnect(read.entries);
   return read;
 }
 
