@@ -97,6 +97,16 @@ void BM_FindNextDue(benchmark::State& state) {
 }
 BENCHMARK(BM_FindNextDue)->Unit(benchmark::kMillisecond);
 
+// The first call after the cards changed: every card of the 20 chapters walked again.
+void BM_FindNextDueAfterCardsChanged(benchmark::State& state) {
+  Study study;
+  for (auto _ : state) {
+    study.scheduler.CardsChanged();
+    benchmark::DoNotOptimize(study.scheduler.FindNextDue());
+  }
+}
+BENCHMARK(BM_FindNextDueAfterCardsChanged)->Unit(benchmark::kMillisecond);
+
 void BM_SyncCardOf50Connects(benchmark::State& state) {
   Study study;
   for (auto _ : state) study.scheduler.SyncCard(*study.chapters[7], *study.bigCard, false, false);
