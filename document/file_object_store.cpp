@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kStoreEnding = ".tkf";
-constexpr std::int64_t kFirstDataStart = 1004;
 // The first read of a store takes this much, so that the index of a store of
 // some 800 objects comes in one read.
 constexpr std::uint64_t kFirstRead = 65536;
@@ -333,7 +332,7 @@ StoreIndex FileObjectStore::ReadIndex(const std::string& chapterPath) {
   const std::string storePath = StorePath(chapterPath);
   const std::optional<std::uint64_t> size = TheFiles().Size(storePath);
   if (!size) return index;
-  auto damaged = [&index]() {
+  auto damaged = []() {
     ShowMessage(kUnreadableStore, "Problem");
     return StoreIndex{};
   };
