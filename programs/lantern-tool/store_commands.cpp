@@ -122,7 +122,11 @@ int Add(FileObjectStore& store, const std::string& chapter, const std::string& f
     return Fail("'" + file + "' needs an extension of 1 to 10 letters or digits");
   }
   const std::string source = Absolute(file);
-  if (!WhyUnreadable(source).empty()) return Fail(CannotRead(file, source, Scrambler::kMaxFileSize));
+  std::error_code error;
+  if (!WhyUnreadable(source).empty() ||
+      std::filesystem::file_size(source, error) > static_cast<std::uintmax_t>(Scrambler::kMaxFileSize)) {
+    return Fail(CannotRead(file, source, Scrambler::kMaxFileSize));
+  }
   // The store chooses the number while it is locked: the next after its highest.
   HeldMessages held;
   const std::optional<FileObjectStore::Added> added = store.AddFile(chapter, 0, extension, source);

@@ -69,6 +69,7 @@ TEST_F(LanternToolTest, HelpAndBadArguments) {
   }
   WriteFile(folder.File("password"), "pw");
   WriteFile(folder.File("empty"), "\n");
+  WriteFile(folder.File("huge.png"), std::string(1980001, 'x'));
   std::filesystem::create_directory(folder.File("folder.bin"));
   std::filesystem::create_directory(folder.File("shelf"));
   std::filesystem::create_directory(folder.File("shelf/folder.png"));
@@ -100,6 +101,7 @@ TEST_F(LanternToolTest, HelpAndBadArguments) {
       {"store list Botany.tkb --verbose", 2, "unknown option: --verbose"},
       {"store add Botany.tkb missing.png", 1, "lantern-tool: cannot read 'missing.png': it does not exist"},
       {"store add Botany.tkb shelf/folder.png", 1, "cannot read 'shelf/folder.png': it is a folder"},
+      {"store add Botany.tkb huge.png", 1, "cannot read 'huge.png': it holds 1980001 bytes, more than the 1980000"},
       {"store list Botany.tkb", 1, "lantern-tool: no store"},
       {"chapter", 2, "lantern-tool: give a command"},
       {"chapter dump", 2, "usage: lantern-tool chapter dump FILE"},
