@@ -109,18 +109,24 @@ bool ImageElement::Resize(const ElementList& card, std::string_view resizeData) 
     moveLeft = corner == Corner::TopLeft || corner == Corner::BottomLeft;
     moveTop = corner == Corner::TopLeft || corner == Corner::TopRight;
   }
-  // The corner's two edges go to the point; the opposite edges stay.
+  // The corner's two edges go to the point; the opposite edges stay. An edge
+  // taken past the opposite one stops one point short of it: a picture keeps
+  // a width and height of at least 1.
   if (moveLeft) {
-    width = ClampToInt32(width + (left - pointX));
-    x = ClampToInt32(pointX - origin.x);
+    const long long right = left + width;
+    const long long newLeft = std::min(pointX, right - 1);
+    width = ClampToInt32(right - newLeft);
+    x = ClampToInt32(newLeft - origin.x);
   } else {
-    width = ClampToInt32(pointX - left);
+    width = ClampToInt32(std::max(pointX - left, 1LL));
   }
   if (moveTop) {
-    height = ClampToInt32(height + (top - pointY));
-    y = ClampToInt32(pointY - origin.y);
+    const long long bottom = top + height;
+    const long long newTop = std::min(pointY, bottom - 1);
+    height = ClampToInt32(bottom - newTop);
+    y = ClampToInt32(newTop - origin.y);
   } else {
-    height = ClampToInt32(pointY - top);
+    height = ClampToInt32(std::max(pointY - top, 1LL));
   }
   return true;
 }

@@ -13,6 +13,8 @@
 #include "document/store_temp_copies.h"
 #include "document/string_helpers.h"
 #include "document/tagged_text.h"
+#include "platform/file_access.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -23,7 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kStoreEnding = ".tkf";
-constexpr std::int64_t kFirstDataStart = 1004;
 // The first read of a store takes this much, so that the index of a store of
 // some 800 objects comes in one read.
 constexpr std::uint64_t kFirstRead = 65536;
@@ -41,6 +42,10 @@ constexpr std::string_view kUnableToOpen = "Unable to open objectfiledata";
 constexpr std::string_view kUnableToLoad = "Unable to load file requested to add";
 constexpr std::string_view kLastDeleted = "Last AudioVisual File Deleted";
 constexpr std::string_view kBinaryFileError = "Error in Binary file";
+constexpr std::string_view kIndexNotWhole =
+    "The index of the Images/Sounds file cannot be read completely: the file is left as it is";
+constexpr std::string_view kNoNumberLeft =
+    "Object number 2147483647, the highest there can be, is already taken: no object can be added";
 
 std::string_view IndexKey() { return Keys().Value("store-index"); }
 std::string_view ObjectKey() { return Chapter::KeyFor(kFileObjectKeyKind); }
@@ -181,27 +186,57 @@ std::uint32_t StoreRecord::Checksum() const {
 StoreWalk WalkStoreIndex(std::string_view indexText, std::string_view chapterName) {
   StoreWalk walk;
   std::size_t position = 0;
+  auto stopAt = [&walk](std::size_t at) {
+    if (!walk.complete) return;
+    walk.complete = false;
+    walk.unreadFrom = at;
+  };
   while (true) {
     const NextFieldResult field = NextField(indexText, position);
     if (field.after == kNoPosition) break;
     if (field.tag == "CHP" && field.value != chapterName) {
       walk.otherChapter = true;
+      stopAt(position);
       break;
     }
     if (field.tag == "FON") {
       StoreRecord record;
       record.number = std::string(LeadingText(field.value));
-      record.start = ParseOffset(FindField(field.value, "s").value);
-      record.last = ParseOffset(FindField(field.value, "f").value);
-      record.checksumText = std::string(FindField(field.value, "cksm").value);
-      record.extension = std::string(FindField(field.value, "Ext").value);
+      const FieldSpan start = FindField(field.value, "s");
+      const FieldSpan last = FindField(field.value, "f");
+      const FieldSpan checksum = FindField(field.value, "cksm");
+      const FieldSpan extension = FindField(field.value, "Ext");
+      record.start = ParseOffset(start.value);
+      record.last = ParseOffset(last.value);
+      record.checksumText = std::string(checksum.value);
+      record.extension = std::string(extension.value);
       record.recordStart = static_cast<std::size_t>(field.value.data() - indexText.data()) - 5;
       record.recordEnd = field.after;
+      if (!start.found || !last.found || !checksum.found || !extension.found) stopAt(record.recordStart);
       walk.records.push_back(std::move(record));
     }
     position = field.after;
   }
+  // What follows the last field must be line ends and blanks only: any other
+  // text is a part of the index that the walk could not read.
+  const std::size_t rest = indexText.find_first_not_of(" \t\r\n", position);
+  if (rest != std::string_view::npos) stopAt(rest);
   return walk;
+}
+
+bool ElementUsesRecord(const CardElement& element, const StoreRecord& record, std::string_view chapterName,
+                       bool ownChapter) {
+  if (element.Kind() == ElementKind::Image) {
+    const auto& image = static_cast<const ImageElement&>(element);
+    return (ownChapter || image.primaryChapter == chapterName) && record.number == image.fileObjectNumber &&
+           record.extension == image.extension && record.checksumText == std::to_string(image.checksum);
+  }
+  if (element.Kind() == ElementKind::Pext) {
+    const auto& file = static_cast<const PextElement&>(element);
+    return (ownChapter || file.primaryChapter == chapterName) && record.number == file.fileObjectNumber &&
+           record.extension == file.extension && record.Checksum() == file.checksum;
+  }
+  return false;
 }
 
 // ---- The store ----
@@ -297,7 +332,7 @@ StoreIndex FileObjectStore::ReadIndex(const std::string& chapterPath) {
   const std::string storePath = StorePath(chapterPath);
   const std::optional<std::uint64_t> size = TheFiles().Size(storePath);
   if (!size) return index;
-  auto damaged = [&index]() {
+  auto damaged = []() {
     ShowMessage(kUnreadableStore, "Problem");
     return StoreIndex{};
   };
@@ -378,6 +413,26 @@ bool RemoveStoreFile(const std::string& storePath) {
 
 }  // namespace
 
+namespace {
+
+// The lock of a store for a change; false after a message when another
+// writer keeps it.
+bool LockForChange(FileLock& lock) {
+  if (lock.Held()) return true;
+  ShowMessage("The Images/Sounds file is being changed by another program: " + lock.error(), "Problem");
+  return false;
+}
+
+// False after a message when the store exists and gives the person no write
+// permission: such a file is never replaced.
+bool MayChange(const std::string& storePath) {
+  if (MayReplaceFile(storePath)) return true;
+  ShowMessage("The Images/Sounds file (" + storePath + ") is read-only: it is left as it is", "Problem");
+  return false;
+}
+
+}  // namespace
+
 std::optional<std::uint32_t> FileObjectStore::AddObject(const std::string& chapterPath, std::int32_t number,
                                                         std::string_view extension, std::string_view bytes,
                                                         bool asStored) {
@@ -387,31 +442,67 @@ std::optional<std::uint32_t> FileObjectStore::AddObject(const std::string& chapt
   } else {
     Scrambler& buffer = *buffer_;
     buffer.Clear();
-    if (!buffer.AppendText(bytes) || !buffer.Encode(ObjectKey())) return std::nullopt;
+    const auto plainLength = static_cast<std::int64_t>(bytes.size());
+    if (plainLength > Scrambler::kMaxFileSize) {
+      ShowMessage("The file is too large to store: it has " + std::to_string(plainLength) +
+                      " bytes, and a file to store may have at most " + std::to_string(Scrambler::kMaxFileSize),
+                  "Problem");
+      return std::nullopt;
+    }
+    if (!buffer.AppendText(bytes) || !EncodeObject(plainLength)) return std::nullopt;
     stored = std::string(buffer.Text());
   }
-  return AddStored(chapterPath, number, extension, stored);
+  const std::optional<Added> added = AddStored(chapterPath, number, false, extension, stored);
+  if (!added) return std::nullopt;
+  return added->checksum;
 }
 
-std::optional<std::uint32_t> FileObjectStore::AddFile(const std::string& chapterPath, std::int32_t number,
-                                                      std::string_view extension, const std::string& sourcePath) {
+std::optional<FileObjectStore::Added> FileObjectStore::AddFile(const std::string& chapterPath, std::int64_t lowest,
+                                                               std::string_view extension,
+                                                               const std::string& sourcePath) {
   Scrambler& buffer = *buffer_;
   if (!buffer.LoadFile(sourcePath)) {
     ShowMessage(kUnableToLoad);
     return std::nullopt;
   }
-  if (!buffer.Encode(ObjectKey())) return std::nullopt;
+  if (!EncodeObject(buffer.Length())) return std::nullopt;
   const std::string stored(buffer.Text());
-  return AddStored(chapterPath, number, extension, stored);
+  return AddStored(chapterPath, lowest, true, extension, stored);
 }
 
-std::optional<std::uint32_t> FileObjectStore::AddStored(const std::string& chapterPath, std::int32_t number,
-                                                        std::string_view extension, const std::string& stored) {
+bool FileObjectStore::EncodeObject(std::int64_t plainLength) {
+  Scrambler& buffer = *buffer_;
+  if (buffer.Encode(ObjectKey())) return true;
+  // With the store's key every stage that fails does so for want of room: the
+  // stored form would be larger than the scrambler reads back.
+  const std::string encoded = buffer.Length() > kMaxStoredObject
+                                  ? std::to_string(buffer.Length()) + " bytes"
+                                  : "more than " + std::to_string(kMaxStoredObject) + " bytes";
+  ShowMessage("The file is too large to store: its " + std::to_string(plainLength) + " bytes take " + encoded +
+                  " when encoded, and a stored object may take at most " + std::to_string(kMaxStoredObject) +
+                  " bytes",
+              "Problem");
+  return false;
+}
+
+std::optional<FileObjectStore::Added> FileObjectStore::AddStored(const std::string& chapterPath, std::int64_t number,
+                                                                 bool nextFree, std::string_view extension,
+                                                                 const std::string& stored) {
   if (stored.empty()) return std::nullopt;
+  if (static_cast<std::int64_t>(stored.size()) > kMaxStoredObject) {
+    ShowMessage("The object is too large to store: it takes " + std::to_string(stored.size()) +
+                    " bytes, and a stored object may take at most " + std::to_string(kMaxStoredObject) + " bytes",
+                "Problem");
+    return std::nullopt;
+  }
   const std::string storePath = StorePath(chapterPath);
-  const std::string head = ChapterHead(StoreChapterName(chapterPath));
+  FileLock lock(storePath);
+  if (!LockForChange(lock) || !MayChange(storePath)) return std::nullopt;
+  const std::string name = StoreChapterName(chapterPath);
+  const std::string head = ChapterHead(name);
   const bool exists = TheFiles().Size(storePath).has_value();
   StoreIndex index;
+  std::int64_t highest = -1;
   if (exists) {
     index = ReadIndex(chapterPath);
     if (index.text.empty()) return std::nullopt;
@@ -420,13 +511,25 @@ std::optional<std::uint32_t> FileObjectStore::AddStored(const std::string& chapt
     } else {
       index.text.insert(0, head);
     }
+    const StoreWalk walk = WalkStoreIndex(index.text, name);
+    if (!walk.complete) {
+      // A record added behind text the walk cannot read would never be found.
+      ShowMessage(kIndexNotWhole, "Problem");
+      return std::nullopt;
+    }
+    for (const StoreRecord& record : walk.records) highest = std::max<std::int64_t>(highest, ParseInt(record.number));
   } else {
     index.text = head;
   }
+  if (nextFree) number = std::max(number, highest + 1);
+  if (number < 0 || number > std::numeric_limits<std::int32_t>::max()) {
+    ShowMessage(kNoNumberLeft, "Problem");
+    return std::nullopt;
+  }
+  const Added added{static_cast<std::int32_t>(number), StoreChecksum(stored)};
   const std::int64_t start = exists ? index.fileLength - index.DataStart() : 0;
   const auto length = static_cast<std::int64_t>(stored.size());
-  const std::uint32_t checksum = StoreChecksum(stored);
-  index.text += RecordText(number, start, start + length - 1, checksum, extension);
+  index.text += RecordText(added.number, start, start + length - 1, added.checksum, extension);
 
   const std::string encrypted = EncryptIndex(*buffer_, index.text);
   if (encrypted.empty()) return std::nullopt;
@@ -439,7 +542,7 @@ std::optional<std::uint32_t> FileObjectStore::AddStored(const std::string& chapt
       ShowMessage(std::string(kUnableToCreate) + storePath + ")", "Problem", Buttons::Ok, Icon::Information);
       return std::nullopt;
     }
-    return checksum;
+    return added;
   }
 
   if (newDataStart == index.DataStart()) {
@@ -453,7 +556,7 @@ std::optional<std::uint32_t> FileObjectStore::AddStored(const std::string& chapt
       ShowMessage(kUnableToOpen);
       return std::nullopt;
     }
-    return checksum;
+    return added;
   }
 
   // The index grows into the next block: the data area moves, and the whole
@@ -470,7 +573,7 @@ std::optional<std::uint32_t> FileObjectStore::AddStored(const std::string& chapt
     ShowMessage(kUnableToOpen);
     return std::nullopt;
   }
-  return checksum;
+  return added;
 }
 
 bool FileObjectStore::HasObject(const std::string& chapterPath, std::int32_t number, std::uint32_t checksum,
@@ -554,9 +657,18 @@ bool FileObjectStore::RemoveAndWrite(const std::string& chapterPath, const Store
 
 bool FileObjectStore::DeleteObject(const std::string& chapterPath, std::int32_t number, std::uint32_t checksum,
                                    std::string_view extension) {
+  const std::string storePath = StorePath(chapterPath);
+  if (!TheFiles().Size(storePath)) return false;
+  FileLock lock(storePath);
+  if (!LockForChange(lock)) return false;
   const StoreIndex index = ReadIndex(chapterPath);
   if (index.text.empty()) return false;
   const StoreWalk walk = WalkStoreIndex(index.text, StoreChapterName(chapterPath));
+  if (!walk.complete) {
+    ShowMessage(kIndexNotWhole, "Problem");
+    return false;
+  }
+  if (!MayChange(storePath)) return false;
   const std::string numberText = std::to_string(number);
   for (std::size_t i = 0; i < walk.records.size(); ++i) {
     const StoreRecord& record = walk.records[i];
@@ -568,6 +680,10 @@ bool FileObjectStore::DeleteObject(const std::string& chapterPath, std::int32_t 
 }
 
 bool FileObjectStore::PurgeUnreferenced(const Chapter& chapter, const std::vector<const Chapter*>& otherChapters) {
+  const std::string storePath = StorePath(chapter.Path());
+  if (!TheFiles().Size(storePath)) return true;
+  FileLock lock(storePath);
+  if (!LockForChange(lock)) return false;
   const StoreIndex index = ReadIndex(chapter.Path());
   if (index.text.empty()) return true;
   const std::string name = chapter.Name();
@@ -576,47 +692,39 @@ bool FileObjectStore::PurgeUnreferenced(const Chapter& chapter, const std::vecto
     ShowMessage(kBinaryFileError);
     return false;
   }
+  if (!walk.complete) {
+    ShowMessage(kIndexNotWhole, "Problem");
+    return false;
+  }
   std::vector<bool> marked(walk.records.size(), false);
-  auto mark = [&](const CardElement& element, bool mustNameThisChapter) {
-    for (std::size_t i = 0; i < walk.records.size(); ++i) {
-      const StoreRecord& record = walk.records[i];
-      if (element.Kind() == ElementKind::Image) {
-        const auto& image = static_cast<const ImageElement&>(element);
-        if (mustNameThisChapter && image.primaryChapter != name) return;
-        if (record.number == image.fileObjectNumber && record.extension == image.extension &&
-            record.checksumText == std::to_string(image.checksum)) {
-          marked[i] = true;
-        }
-      } else if (element.Kind() == ElementKind::Pext) {
-        const auto& file = static_cast<const PextElement&>(element);
-        if (mustNameThisChapter && file.primaryChapter != name) return;
-        if (record.number == file.fileObjectNumber && record.extension == file.extension &&
-            record.Checksum() == file.checksum) {
-          marked[i] = true;
+  auto mark = [&](const Chapter& holder, bool ownChapter) {
+    for (const Card& card : holder.cards) {
+      for (const CardElement& element : card.elements) {
+        for (std::size_t i = 0; i < walk.records.size(); ++i) {
+          if (ElementUsesRecord(element, walk.records[i], name, ownChapter)) marked[i] = true;
         }
       }
     }
   };
-  for (const Card& card : chapter.cards) {
-    for (const CardElement& element : card.elements) mark(element, false);
-  }
+  mark(chapter, true);
   for (const Chapter* other : otherChapters) {
-    if (other == nullptr || other == &chapter) continue;
-    for (const Card& card : other->cards) {
-      for (const CardElement& element : card.elements) mark(element, true);
-    }
+    if (other != nullptr && other != &chapter) mark(*other, false);
   }
   std::vector<std::size_t> victims;
   for (std::size_t i = 0; i < marked.size(); ++i) {
     if (!marked[i]) victims.push_back(i);
   }
   if (victims.empty()) return true;
+  if (!MayChange(storePath)) return false;
   return RemoveAndWrite(chapter.Path(), index, walk, victims);
 }
 
 bool FileObjectStore::ConvertStore(const std::string& fromChapterPath, const std::string& toChapterPath) {
   const std::string fromStore = StorePath(fromChapterPath);
   if (!TheFiles().Size(fromStore)) return true;
+  const std::string toStore = StorePath(toChapterPath);
+  FileLock lock(toStore);
+  if (!LockForChange(lock) || !MayChange(toStore)) return false;
   const StoreIndex index = ReadIndex(fromChapterPath);
   if (index.text.empty()) return false;
   std::optional<std::string> data = ReadDataArea(fromStore, index);
@@ -628,7 +736,7 @@ bool FileObjectStore::ConvertStore(const std::string& fromChapterPath, const std
     if (close != std::string_view::npos) rest.remove_prefix(close + 6);
   }
   image.index += rest;
-  return WriteWholeStore(*buffer_, StorePath(toChapterPath), image);
+  return WriteWholeStore(*buffer_, toStore, image);
 }
 
 FileObjectStore& TheFileObjectStore() {
@@ -642,14 +750,14 @@ void InstallStoreConversion() {
   });
 }
 
-std::int32_t NewObjectNumber(FileObjectStore& store, const Chapter& chapter) {
-  std::int32_t highest = store.HighestNumber(chapter.Path());
+std::int64_t NewObjectNumber(FileObjectStore& store, const Chapter& chapter) {
+  std::int64_t highest = store.HighestNumber(chapter.Path());
   const std::string name = chapter.Name();
   for (const Card& card : chapter.cards) {
     for (const CardElement& element : card.elements) {
       if (element.Kind() != ElementKind::Image) continue;
       const auto& image = static_cast<const ImageElement&>(element);
-      if (image.primaryChapter == name) highest = std::max(highest, ParseInt(image.fileObjectNumber));
+      if (image.primaryChapter == name) highest = std::max<std::int64_t>(highest, ParseInt(image.fileObjectNumber));
     }
   }
   return highest + 1;

@@ -14,7 +14,11 @@
 // or cuts the data area (an add that grows the index into the next block, a
 // delete, a purge) builds the whole new store and replaces the old file
 // atomically; an add that fits appends its bytes first and writes the index
-// last. Any failure leaves the old store whole.
+// last. Any failure leaves the old store whole. Every change holds the
+// store's FileLock from reading the index to its last write, so the program
+// and lantern-tool never interleave their changes; a store whose index does
+// not read completely, or whose file gives the person no write permission, is
+// never changed.
 //
 // Values that come from card records (a chapter name, an extension) are
 // checked before they take part in a path: see IsSafeStoreExtension and
@@ -37,6 +41,7 @@ namespace lantern {
 
 class Chapter;
 class Card;
+class CardElement;
 class Scrambler;
 
 // The additive checksum of stored bytes: the signed 32-bit little-endian
@@ -92,11 +97,25 @@ struct StoreLookup {
 
 // Every record of an index in order; `otherChapter` is set (and the walk
 // stopped) at a `CHP` field that names another chapter than `chapterName`.
+// `complete` is false when some of the index could not be read: the walk
+// stopped before its end (a field that does not close, another chapter's
+// `CHP`) or a record lacks its `s`, `f`, `cksm` or `Ext`; `unreadFrom` is then
+// where the unread text begins (or the record that lacks a field).
 struct StoreWalk {
   std::vector<StoreRecord> records;
   bool otherChapter = false;
+  bool complete = true;
+  std::size_t unreadFrom = 0;
 };
 StoreWalk WalkStoreIndex(std::string_view indexText, std::string_view chapterName);
+
+// Whether an element keeps a record of the store of chapter `chapterName` in
+// use: an ImageBF or attached-file element that names the record's number,
+// extension and checksum. An element of another chapter (ownChapter false)
+// must also name this chapter as its primary chapter. The purge keeps, and
+// the picture browser refuses to delete, exactly these objects.
+bool ElementUsesRecord(const CardElement& element, const StoreRecord& record, std::string_view chapterName,
+                       bool ownChapter);
 
 class FileObjectStore {
  public:
@@ -114,14 +133,28 @@ class FileObjectStore {
   // does not decrypt ("Unable to access the Images/Sounds file").
   StoreIndex ReadIndex(const std::string& chapterPath);
 
+  // The largest stored (encoded) object: what the scrambler reads back.
+  static constexpr std::int64_t kMaxStoredObject = 1980000;
+
+  // What an add stored: the object's number and the checksum of its stored bytes.
+  struct Added {
+    std::int32_t number = 0;
+    std::uint32_t checksum = 0;
+  };
+
   // Adds an object's bytes (encoded first unless asStored) under `number`;
-  // the checksum of the stored bytes, or no value on failure.
+  // the checksum of the stored bytes, or no value on failure. Bytes whose
+  // stored form would be larger than kMaxStoredObject are refused with a
+  // message that gives the sizes.
   std::optional<std::uint32_t> AddObject(const std::string& chapterPath, std::int32_t number,
                                          std::string_view extension, std::string_view bytes, bool asStored);
-  // Loads a file whole and adds it; "Unable to load file requested to add"
-  // when it cannot be read.
-  std::optional<std::uint32_t> AddFile(const std::string& chapterPath, std::int32_t number,
-                                       std::string_view extension, const std::string& sourcePath);
+  // Loads a file whole, encodes it and adds it under the number `lowest`, or
+  // the number after the store's highest when that is larger (chosen while
+  // the store is locked, so two writers never take one number). "Unable to
+  // load file requested to add" when it cannot be read; a message when no
+  // number is left (past 2147483647) or the file is too large.
+  std::optional<Added> AddFile(const std::string& chapterPath, std::int64_t lowest, std::string_view extension,
+                               const std::string& sourcePath);
 
   // True when the index holds a record of that number, checksum and extension.
   bool HasObject(const std::string& chapterPath, std::int32_t number, std::uint32_t checksum,
@@ -144,7 +177,8 @@ class FileObjectStore {
   void ReleaseTempFiles(const std::string& chapterPath);
 
   // Removes the object and compacts the data area. Removing the last object
-  // removes the store ("Last AudioVisual File Deleted").
+  // removes the store ("Last AudioVisual File Deleted"). A store whose index
+  // does not read completely is left as it is.
   bool DeleteObject(const std::string& chapterPath, std::int32_t number, std::uint32_t checksum,
                     std::string_view extension);
 
@@ -164,11 +198,15 @@ class FileObjectStore {
   Scrambler& Buffer() { return *buffer_; }
 
  private:
-  // Adds bytes already in stored form.
-  std::optional<std::uint32_t> AddStored(const std::string& chapterPath, std::int32_t number,
-                                         std::string_view extension, const std::string& stored);
+  // Encodes the plain bytes in the buffer for the store; false after a
+  // message with the sizes when the stored form would be too large.
+  bool EncodeObject(std::int64_t plainLength);
+  // Adds bytes already in stored form under `number`, or with `nextFree`
+  // under the larger of `number` and the number after the store's highest.
+  std::optional<Added> AddStored(const std::string& chapterPath, std::int64_t number, bool nextFree,
+                                 std::string_view extension, const std::string& stored);
   // Removes the records `victims` (positions in walk.records) in one rewrite,
-  // or removes the store when none is left.
+  // or removes the store when none is left. The caller holds the lock.
   bool RemoveAndWrite(const std::string& chapterPath, const StoreIndex& index, const StoreWalk& walk,
                       const std::vector<std::size_t>& victims);
 
@@ -192,7 +230,8 @@ void RemoveTemporaryCopies();
 
 // The number a new object of the chapter gets: 1 + the larger of the store's
 // highest number and the highest `FON` of the chapter's ImageBF elements whose
-// primary chapter is this chapter (0 for the first object).
-std::int32_t NewObjectNumber(FileObjectStore& store, const Chapter& chapter);
+// primary chapter is this chapter (0 for the first object). 2147483648 when
+// the highest is 2147483647: AddFile refuses it.
+std::int64_t NewObjectNumber(FileObjectStore& store, const Chapter& chapter);
 
 }  // namespace lantern

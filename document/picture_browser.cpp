@@ -36,12 +36,12 @@ ImageElement* AddFileToCard(FileObjectStore& store, Chapter& chapter, Card& card
     ShowMessage(kNotSecure);
     return nullptr;
   }
-  const std::int32_t number = NewObjectNumber(store, chapter);
-  const std::optional<std::uint32_t> checksum = store.AddFile(chapter.Path(), number, extension, filePath);
-  if (!checksum) return nullptr;
+  const std::optional<FileObjectStore::Added> added =
+      store.AddFile(chapter.Path(), NewObjectNumber(store, chapter), extension, filePath);
+  if (!added) return nullptr;
   return card.elements.Append(std::make_unique<ImageElement>(card.NextElementNumber(), place.owner, place.offset.x,
                                                              place.offset.y, 0, 0, extension, chapter.Name(),
-                                                             std::to_string(number), *checksum));
+                                                             std::to_string(added->number), added->checksum));
 }
 
 ImageElement* ChooseFileForCard(FileObjectStore& store, Chapter& chapter, Card& card, const CardPlace& place,
@@ -80,7 +80,7 @@ void PictureBrowser::Reload() {
   const StoreWalk walk = WalkStoreIndex(index.text, chapter_->Name());
   if (walk.otherChapter) ShowMessage(kImagesError);
   for (const StoreRecord& record : walk.records) {
-    entries_.push_back({ParseInt(record.number), record.Checksum(), record.extension});
+    entries_.push_back({ParseInt(record.number), record.Checksum(), record.extension, record});
   }
   std::stable_sort(entries_.begin(), entries_.end(),
                    [](const Entry& a, const Entry& b) { return a.number < b.number; });
@@ -164,21 +164,17 @@ bool PictureBrowser::DeleteShown() {
   const std::optional<StoredObjectChoice> shown = Shown();
   if (!shown) return false;
   if (ShowMessage(kSureToDelete, "Caution", Buttons::YesNo) != Answer::Yes) return false;
-  const std::string number = std::to_string(shown->number);
-  for (const Card& card : chapter_->cards) {
-    for (const CardElement& element : card.elements) {
-      const ImageElement* image =
-          element.Kind() == ElementKind::Image ? static_cast<const ImageElement*>(&element) : nullptr;
-      const PextElement* file =
-          element.Kind() == ElementKind::Pext ? static_cast<const PextElement*>(&element) : nullptr;
-      const bool names =
-          (image && image->primaryChapter == shown->chapterName && image->fileObjectNumber == number &&
-           image->checksum == shown->checksum && image->extension == shown->extension) ||
-          (file && file->primaryChapter == shown->chapterName && file->fileObjectNumber == number &&
-           file->checksum == shown->checksum && file->extension == shown->extension);
-      if (names) {
-        ShowMessage(std::string(image ? kImageInUse : kObjectInUse) + shown->chapterName + "', card no." +
-                        card.number,
+  // The objects the purge keeps stay: those that an element of this chapter
+  // names, and those that an element of another open chapter names with this
+  // chapter as its primary chapter.
+  const StoreRecord& record = entries_[shown_].record;
+  for (const Chapter* holder : chapters_) {
+    if (holder == nullptr) continue;
+    for (const Card& card : holder->cards) {
+      for (const CardElement& element : card.elements) {
+        if (!ElementUsesRecord(element, record, shown->chapterName, holder == chapter_)) continue;
+        ShowMessage(std::string(element.Kind() == ElementKind::Image ? kImageInUse : kObjectInUse) +
+                        holder->Name() + "', card no." + card.number,
                     "Cannot delete", Buttons::Ok, Icon::Information);
         return false;
       }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document/card_element.h"
+#include "document/file_object_store.h"
 
 namespace lantern {
 
@@ -77,8 +78,9 @@ class PictureBrowser {
   // The browse button: adds a new file to the card of `chapter`, then shows
   // that chapter's store again.
   ImageElement* BrowseAndAdd(Chapter& chapter, Card& card, const CardPlace& place, bool allowAllFileTypes);
-  // The delete button: asks, refuses while an element of the chapter still
-  // names the object, else deletes it. True when it was deleted.
+  // The delete button: asks, refuses while an element keeps the object in use
+  // by the purge's rule (ElementUsesRecord) in any of the open chapters, else
+  // deletes it. True when it was deleted.
   bool DeleteShown();
 
  private:
@@ -86,6 +88,7 @@ class PictureBrowser {
     std::int32_t number;
     std::uint32_t checksum;
     std::string extension;
+    StoreRecord record;
   };
   void Reload();
 

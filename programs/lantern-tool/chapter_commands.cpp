@@ -19,18 +19,13 @@
 #include "document/key_material.h"
 #include "document/scrambler.h"
 #include "key_option.h"
+#include "platform/file_access.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "tool_command.h"
 
 namespace lantern::tool {
 namespace {
-
-std::string Absolute(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.string();
-}
 
 // Passes everything on to the console Ui and counts the message boxes, each
 // of which reports a problem with the chapter.
@@ -98,7 +93,9 @@ std::optional<ChapterFileText> ReadText(const std::string& file, int& status) {
   switch (read.status) {
     case ChapterFileText::Status::Read:
     case ChapterFileText::Status::Plain: return read;
-    case ChapterFileText::Status::Unreadable: status = Fail("cannot read the chapter file '" + file + "'"); break;
+    case ChapterFileText::Status::Unreadable:
+      status = Fail(CannotRead(file, Absolute(file), Scrambler::kMaxFileSize));
+      break;
     case ChapterFileText::Status::DecodeFailed:
       status = Fail("cannot decode '" + file + "' with " + KindText(read.keyKind) +
                     ": a damaged file or marker, or other key material");
@@ -108,7 +105,7 @@ std::optional<ChapterFileText> ReadText(const std::string& file, int& status) {
 }
 
 int Dump(const Arguments& args) {
-  if (args.size() != 1) return Fail("usage: lantern-tool chapter dump FILE");
+  if (args.size() != 1) return UsageError("usage: lantern-tool chapter dump FILE");
   CommandUi ui;
   int status = 1;
   std::optional<ChapterFileText> read = ReadText(args[0], status);
@@ -118,7 +115,7 @@ int Dump(const Arguments& args) {
 }
 
 int Unpack(const Arguments& args) {
-  if (args.size() != 2) return Fail("usage: lantern-tool chapter unpack FILE OUT");
+  if (args.size() != 2) return UsageError("usage: lantern-tool chapter unpack FILE OUT");
   CommandUi ui;
   int status = 1;
   std::optional<ChapterFileText> read = ReadText(args[0], status);
@@ -128,7 +125,7 @@ int Unpack(const Arguments& args) {
 }
 
 int Check(const Arguments& args) {
-  if (args.size() != 1) return Fail("usage: lantern-tool chapter check FILE");
+  if (args.size() != 1) return UsageError("usage: lantern-tool chapter check FILE");
   CommandUi ui;
   int status = 1;
   std::optional<ChapterFileText> read = ReadText(args[0], status);
@@ -147,13 +144,15 @@ int Check(const Arguments& args) {
   if (!chapter.Parse(read->text)) {
     problem("the chapter text cannot be read (see the messages above)");
   } else {
-    std::cout << "version style " << chapter.versionStyle << ", " << chapter.cards.Size() << " cards\n";
+    std::cout << "version style " << chapter.versionStyle << ", "
+              << Count(static_cast<std::int64_t>(chapter.cards.Size()), "card") << "\n";
     for (const auto& renumbering : chapter.renumbered) {
       problem("a card numbered '" + renumbering.oldNumber + "' has no valid number of its own (read as " +
               renumbering.newNumber + ")");
     }
     for (Card& card : chapter.cards) {
-      std::cout << card.number << "\t" << card.Title(60) << "\t" << card.elements.Size() << " elements\n";
+      std::cout << card.number << "\t" << card.Title(60) << "\t"
+                << Count(static_cast<std::int64_t>(card.elements.Size()), "element") << "\n";
       std::set<std::int32_t> numbers;
       for (const CardElement& element : card.elements) {
         const std::string what = "card " + card.number + ", element " + std::to_string(element.number) + " (" +
@@ -164,30 +163,27 @@ int Check(const Arguments& args) {
       if (card.elements.Empty()) problem("card " + card.number + ": no elements");
     }
   }
-  if (ui.Messages() > 0) problem(std::to_string(ui.Messages()) + " message(s) while reading (on standard error)");
-  std::cout << (problems == 0 ? std::string("no problems") : std::to_string(problems) + " problem(s)") << "\n";
+  if (ui.Messages() > 0) problem(Count(ui.Messages(), "message") + " while reading (on standard error)");
+  std::cout << (problems == 0 ? std::string("no problems") : Count(problems, "problem")) << "\n";
   return problems == 0 ? 0 : 1;
 }
 
-int Pack(Arguments args) {
+int Pack(const Arguments& args, const std::optional<std::string>& kindOption) {
   std::int32_t kind = kNewChapterKeyKind;
-  for (auto it = args.begin(); it != args.end(); ++it) {
-    if (*it == "--kind") {
-      if (it + 1 == args.end()) return Fail("--kind needs a number from 0 to 5");
-      const std::string value = *(it + 1);
-      if (value.size() != 1 || value[0] < '0' || value[0] > '5') return Fail("--kind needs a number from 0 to 5");
-      kind = value[0] - '0';
-      args.erase(it, it + 2);
-      break;
-    }
+  if (kindOption) {
+    const std::string& value = *kindOption;
+    if (value.size() != 1 || value[0] < '0' || value[0] > '5') return UsageError("--kind needs a number from 0 to 5");
+    kind = value[0] - '0';
   }
-  if (args.size() != 2) return Fail("usage: lantern-tool chapter pack [--kind N] PLAIN OUT");
+  if (args.size() != 2) return UsageError("usage: lantern-tool chapter pack [--kind N] PLAIN OUT");
   CommandUi ui;
   const std::string in = Absolute(args[0]);
   const std::string out = Absolute(args[1]);
 
   std::optional<std::string> text = TheFiles().ReadAll(in, static_cast<std::uint64_t>(Scrambler::kBufferSize));
-  if (!text) return Fail("cannot read '" + args[0] + "' (or it is larger than a chapter can be)");
+  if (!text) return Fail(CannotRead(args[0], in, Scrambler::kBufferSize));
+  // A chapter that was made read-only is not replaced behind its owner's back.
+  if (!MayReplaceFile(out)) return Fail("'" + args[1] + "' is read-only; it was not replaced");
   if (text->rfind("<TMFM>", 0) != 0) return Fail("'" + args[0] + "' is not a chapter text (it must begin with <TMFM>)");
   // The text must read as the chapter it is to become, under its new name.
   Chapter chapter(out);
@@ -225,24 +221,33 @@ const char* const kChapterUsage =
     "\n"
     "Messages that the program would show in message boxes go to standard error.\n";
 
-ToolCommand chapterCommand("chapter", "dumps, checks, packs and unpacks chapter files", kChapterUsage,
-                           [](const Arguments& arguments) {
-                             Arguments args = arguments;
-                             std::string error;
-                             if (!LoadKeysOption(args, error)) return Fail(error);
-                             if (args.empty()) return Fail(kChapterUsage);
-                             const std::string command = args.front();
-                             args.erase(args.begin());
-                             try {
-                               if (command == "dump") return Dump(args);
-                               if (command == "check") return Check(args);
-                               if (command == "pack") return Pack(args);
-                               if (command == "unpack") return Unpack(args);
-                             } catch (const std::exception& failure) {
-                               return Fail(failure.what());
-                             }
-                             return Fail("unknown chapter command: " + command);
-                           });
+int RunChapter(const Arguments& args) {
+  CommandLine line;
+  std::string error;
+  if (!ParseCommandLine(args, {"--keys", "--kind"}, {}, line, error)) return UsageError(error);
+  if (line.operands.empty()) return UsageError("give a command (see lantern-tool chapter --help)");
+  const std::string command = line.operands.front();
+  const Arguments operands(line.operands.begin() + 1, line.operands.end());
+  if (command != "dump" && command != "check" && command != "pack" && command != "unpack") {
+    return UsageError("unknown chapter command: " + command);
+  }
+  std::optional<std::string> kind;
+  if (line.Has("--kind")) {
+    if (command != "pack") return UsageError("--kind belongs to pack only");
+    kind = line.options["--kind"];
+  }
+  if (!LoadKeysOption(line, error)) return Fail(error);
+  try {
+    if (command == "dump") return Dump(operands);
+    if (command == "check") return Check(operands);
+    if (command == "pack") return Pack(operands, kind);
+    return Unpack(operands);
+  } catch (const std::exception& failure) {
+    return Fail(failure.what());
+  }
+}
+
+ToolCommand chapterCommand("chapter", "dumps, checks, packs and unpacks chapter files", kChapterUsage, RunChapter);
 
 }  // namespace
 }  // namespace lantern::tool

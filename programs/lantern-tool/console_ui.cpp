@@ -5,7 +5,7 @@
 namespace lantern::tool {
 
 void UseConsoleUi() {
-  static ConsoleUi ui;
+  static ConsoleUi ui("lantern-tool: ");
   SetUi(&ui);
 }
 

@@ -9,8 +9,8 @@
 
 namespace lantern::tool {
 
-// Takes "--keys FILE" out of args (when present) and loads the key material
-// from it, or from the default file. False with `error` when that fails.
-bool LoadKeysOption(Arguments& args, std::string& error);
+// Loads the key material from the file of "--keys FILE" when the command
+// line has it, or from the default file. False with `error` when that fails.
+bool LoadKeysOption(const CommandLine& line, std::string& error);
 
 }  // namespace lantern::tool

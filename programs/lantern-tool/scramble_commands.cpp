@@ -10,18 +10,13 @@
 #include "document/key_material.h"
 #include "document/scrambler.h"
 #include "key_option.h"
+#include "platform/file_access.h"
 #include "tool_command.h"
 
 namespace lantern::tool {
 namespace {
 
 bool IsStandardStream(const std::string& name) { return name == "-"; }
-
-std::string Absolute(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.string();
-}
 
 // Reads standard input whole, at most `limit` bytes; no value when it holds more.
 std::optional<std::string> ReadStandardInput(std::size_t limit) {
@@ -65,6 +60,10 @@ std::optional<std::string> ReadPassword(const PasswordSource& source, std::strin
   }
   if (!text) {
     error = "cannot read the password file '" + source.file + "'";
+    if (!IsStandardStream(source.file)) {
+      const std::string why = WhyUnreadable(source.file);
+      error += why.empty() ? ": it holds more than 4096 bytes" : ": " + why;
+    }
     return std::nullopt;
   }
   if (!text->empty() && text->back() == '\n') text->pop_back();
@@ -76,33 +75,23 @@ std::optional<std::string> ReadPassword(const PasswordSource& source, std::strin
   return text;
 }
 
-int RunScramble(Arguments args, bool encode) {
+int RunScramble(const Arguments& args, bool encode) {
   UseConsoleUi();
+  CommandLine line;
   std::string error;
-  if (!LoadKeysOption(args, error)) return Fail(error);
-
+  if (!ParseCommandLine(args, {"--keys", "--password-file", "--key"}, {}, line, error)) return UsageError(error);
+  if (line.Has("--password-file") && line.Has("--key")) return UsageError("give one of --password-file and --key, once");
+  if (!line.Has("--password-file") && !line.Has("--key")) return UsageError("give --password-file FILE or --key NAME");
+  const std::vector<std::string>& files = line.operands;
+  if (files.size() > 2) return UsageError("too many arguments");
+  if (!LoadKeysOption(line, error)) return Fail(error);
   PasswordSource password;
-  std::vector<std::string> files;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--password-file" || arg == "--key") {
-      if (i + 1 == args.size()) return Fail(arg + " needs a value");
-      if (!password.file.empty() || !password.keyName.empty()) {
-        return Fail("give one of --password-file and --key, once");
-      }
-      (arg == "--key" ? password.keyName : password.file) = args[++i];
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return Fail("unknown option: " + arg);
-    } else {
-      files.push_back(arg);
-    }
-  }
-  if (password.file.empty() && password.keyName.empty()) return Fail("give --password-file FILE or --key NAME");
-  if (files.size() > 2) return Fail("too many arguments");
+  if (line.Has("--key")) password.keyName = line.options["--key"];
+  if (line.Has("--password-file")) password.file = line.options["--password-file"];
   std::string in = files.size() > 0 ? files[0] : "-";
   std::string out = files.size() > 1 ? files[1] : "-";
   if (IsStandardStream(password.file) && IsStandardStream(in)) {
-    return Fail("standard input cannot give both the password and the data");
+    return UsageError("standard input cannot give both the password and the data");
   }
 
   std::optional<std::string> key = ReadPassword(password, error);
@@ -114,7 +103,7 @@ int RunScramble(Arguments args, bool encode) {
     if (!data) return Fail("the input holds more than " + std::to_string(Scrambler::kMaxFileSize) + " bytes");
     scrambler.AppendText(*data);
   } else if (!scrambler.LoadFile(Absolute(in))) {
-    return Fail("cannot read '" + in + "'");
+    return Fail(CannotRead(in, Absolute(in), Scrambler::kMaxFileSize));
   }
 
   if (encode ? !scrambler.Encode(*key) : !scrambler.Decode(*key)) {
@@ -147,11 +136,12 @@ ToolCommand keysCommand(
     "usage: lantern-tool keys [--keys FILE]\n\n"
     "Lists the names of the system's keys, one a line; their values are never shown.\n"
     "  --keys FILE  check and list the key-material file FILE\n",
-    [](const Arguments& arguments) {
-      Arguments args = arguments;
+    [](const Arguments& args) {
+      CommandLine line;
       std::string error;
-      if (!LoadKeysOption(args, error)) return Fail(error);
-      if (!args.empty()) return Fail("unknown argument: " + args.front());
+      if (!ParseCommandLine(args, {"--keys"}, {}, line, error)) return UsageError(error);
+      if (!line.operands.empty()) return UsageError("unknown argument: " + line.operands.front());
+      if (!LoadKeysOption(line, error)) return Fail(error);
       for (const auto& name : KeyNames()) std::cout << name << "\n";
       return 0;
     });

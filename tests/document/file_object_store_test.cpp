@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/chapter.h"
@@ -22,6 +23,7 @@
 #include "document/key_material.h"
 #include "document/scrambler.h"
 #include "platform/fake/faulty_files.h"
+#include "platform/file_lock.h"
 #include "test_support.h"
 
 namespace lantern {
@@ -48,6 +50,34 @@ std::string Payload(int seed, std::size_t size) {
     c = static_cast<char>(state >> 24);
   }
   return bytes;
+}
+
+// A store file with `index` encrypted as the store encrypts it, then `data`.
+std::string StoreFileWith(const std::string& index, const std::string& data) {
+  Scrambler buffer;
+  buffer.AppendText(index);
+  if (buffer.Encrypt(Keys().Value("store-index")) != 1) return "";
+  const std::string encrypted(buffer.Text());
+  std::string file(4, '\0');
+  for (std::size_t i = 0; i < 4; ++i) file[i] = static_cast<char>((encrypted.size() >> (8 * i)) & 0xFF);
+  file += encrypted;
+  file.resize(static_cast<std::size_t>(StoreIndex::DataStartFor(static_cast<std::int64_t>(encrypted.size()))), '\0');
+  return file + data;
+}
+
+std::string RecordOf(const std::string& number, std::int64_t start, const std::string& stored,
+                     const std::string& extension = ".jpg") {
+  return "<FON>" + number + "\r\n\t\t<s>" + std::to_string(start) + "</s>\r\n\t\t<f>" +
+         std::to_string(start + static_cast<std::int64_t>(stored.size()) - 1) + "</f>\r\n\t\t<cksm>" +
+         std::to_string(StoreChecksum(stored)) + "</cksm>\r\n\t\t<Ext>" + extension + "</Ext>\r\n\t</FON>\r\n";
+}
+
+std::unique_ptr<Card> CardWith(std::vector<std::unique_ptr<CardElement>> decorations) {
+  auto card = std::make_unique<Card>();
+  card->number = "1";
+  card->elements.Append(std::make_unique<TextElement>(0, 20, 30, "Leaf"));
+  for (auto& element : decorations) card->elements.Append(std::move(element));
+  return card;
 }
 
 class StoreTest : public ::testing::Test {
@@ -274,6 +304,127 @@ TEST_F(StoreTest, DamagedStoresFailWithoutLosingAnything) {
   EXPECT_FALSE(store.DeleteObject(chapterPath, 0, objects[0].checksum, ".jpg"));
 }
 
+// An index that the walk cannot read to its end may name objects that no
+// reader sees: such a store is neither rewritten, nor added to, nor removed.
+TEST_F(StoreTest, IndexThatDoesNotReadCompletelyIsNeverChanged) {
+  const std::string first = "first object";
+  const std::string second = "second object";
+  const std::string data = first + second;
+  const std::string good = RecordOf("0", 0, first);
+  const std::string hidden = RecordOf("1", static_cast<std::int64_t>(first.size()), second);
+  struct Damage {
+    const char* what;
+    std::string index;
+  };
+  const std::vector<Damage> damages = {
+      {"a record that does not close", "<CHP>Botany</CHP>" + good + hidden.substr(0, hidden.size() - 10)},
+      {"text after the last record", "<CHP>Botany</CHP>" + good + "garbage " + hidden.substr(0, 20)},
+      {"another chapter's name inside", "<CHP>Botany</CHP>" + good + "<CHP>Zoology</CHP>" + hidden},
+      {"a record without its checksum", "<CHP>Botany</CHP>" + good + "<FON>1\r\n<s>12</s><f>24</f><Ext>.jpg</Ext></FON>"},
+  };
+  Chapter chapter(chapterPath);
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    const std::string file = StoreFileWith(damage.index, data);
+    ASSERT_FALSE(file.empty());
+    WriteFile(storePath, file);
+    EXPECT_FALSE(WalkStoreIndex(store.ReadIndex(chapterPath).text, "Botany").complete);
+    EXPECT_EQ(Read(0, StoreChecksum(first), ".jpg", true), first);
+
+    const bool otherChapter = std::string(damage.what).find("another") != std::string::npos;
+    env.ui.ExpectMessage("cannot be read completely");
+    EXPECT_FALSE(store.DeleteObject(chapterPath, 0, StoreChecksum(first), ".jpg"));
+    env.ui.ExpectMessage("cannot be read completely");
+    EXPECT_FALSE(store.AddObject(chapterPath, 5, ".jpg", "more", true));
+    env.ui.ExpectMessage(otherChapter ? "Error in Binary file" : "cannot be read completely");
+    EXPECT_FALSE(store.PurgeUnreferenced(chapter));
+    EXPECT_EQ(ReadFile(storePath), file);
+  }
+  // The same store read whole is changed as usual.
+  WriteFile(storePath, StoreFileWith("<CHP>Botany</CHP>" + good + hidden, data));
+  EXPECT_TRUE(WalkStoreIndex(store.ReadIndex(chapterPath).text, "Botany").complete);
+  EXPECT_TRUE(store.DeleteObject(chapterPath, 0, StoreChecksum(first), ".jpg"));
+  EXPECT_EQ(Read(1, StoreChecksum(second), ".jpg", true), second);
+}
+
+// A store whose file gives the person no write permission is left as it is.
+TEST_F(StoreTest, ReadOnlyStoreIsNeverReplaced) {
+  AddPlain(2, 100);
+  const std::string before = ReadFile(storePath);
+  std::filesystem::permissions(storePath, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  Chapter chapter(chapterPath);
+  for (int i = 0; i < 3; ++i) env.ui.ExpectMessage("is read-only");
+  EXPECT_FALSE(store.DeleteObject(chapterPath, 0, objects[0].checksum, ".jpg"));
+  EXPECT_FALSE(store.AddObject(chapterPath, 2, ".jpg", "more", true));
+  EXPECT_FALSE(store.PurgeUnreferenced(chapter));
+  EXPECT_EQ(ReadFile(storePath), before);
+  ExpectAllReadable();
+}
+
+// An object is taken when its stored form is one the store reads back, and
+// refused with the sizes when it is not; random bytes grow when encoded.
+TEST_F(StoreTest, TooLargeObjectsAreRefusedWithTheirSizes) {
+  const std::string fits = Payload(11, 1700000);
+  WriteFile(folder.File("fits.jpg"), fits);
+  const auto added = store.AddFile(chapterPath, 0, ".jpg", folder.File("fits.jpg"));
+  ASSERT_TRUE(added);
+  EXPECT_EQ(Read(added->number, added->checksum), fits);
+  const std::string before = ReadFile(storePath);
+
+  WriteFile(folder.File("grows.jpg"), Payload(12, 1900000));
+  env.ui.ExpectMessage("its 1900000 bytes take 2");
+  EXPECT_FALSE(store.AddFile(chapterPath, 0, ".jpg", folder.File("grows.jpg")));
+  ASSERT_FALSE(env.ui.messages.empty());
+  EXPECT_NE(env.ui.messages.back().find("a stored object may take at most 1980000 bytes"), std::string::npos)
+      << env.ui.messages.back();
+  env.ui.ExpectMessage("it has 1990000 bytes");
+  EXPECT_FALSE(store.AddObject(chapterPath, 1, ".jpg", Payload(13, 1990000), false));
+  env.ui.ExpectMessage("it takes 1980001 bytes");
+  EXPECT_FALSE(store.AddObject(chapterPath, 1, ".jpg", std::string(1980001, 'x'), true));
+  EXPECT_EQ(ReadFile(storePath), before);
+}
+
+// Numbers end at 2147483647: an add past it is refused, never wrapped.
+TEST_F(StoreTest, NoNumberPastTheHighest) {
+  ASSERT_TRUE(store.AddObject(chapterPath, 2147483647, ".jpg", "last", true));
+  WriteFile(folder.File("leaf.jpg"), "leaf");
+  const std::string before = ReadFile(storePath);
+  env.ui.ExpectMessage("number 2147483647, the highest there can be");
+  EXPECT_FALSE(store.AddFile(chapterPath, 0, ".jpg", folder.File("leaf.jpg")));
+  EXPECT_EQ(ReadFile(storePath), before);
+
+  Chapter chapter(folder.File("Zoology.tkb"));
+  std::vector<std::unique_ptr<CardElement>> elements;
+  elements.push_back(std::make_unique<ImageElement>(1, 0, 0, 0, 40, 40, ".jpg", "Zoology", "2147483647", 1));
+  chapter.AddCard(CardWith(std::move(elements)));
+  EXPECT_EQ(NewObjectNumber(store, chapter), 2147483648LL);
+  env.ui.ExpectMessage("number 2147483647, the highest there can be");
+  EXPECT_FALSE(store.AddFile(chapter.Path(), NewObjectNumber(store, chapter), ".jpg", folder.File("leaf.jpg")));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("Zoology.tkf")));
+}
+
+// A change waits for the lock of the store that another writer holds, and
+// the number an add takes is chosen under it.
+TEST_F(StoreTest, ChangesWaitForTheStoresLock) {
+  AddPlain(1, 100);
+  const std::string before = ReadFile(storePath);
+  WriteFile(folder.File("leaf.jpg"), "leaf");
+  std::optional<FileObjectStore::Added> added;
+  {
+    auto held = std::make_unique<FileLock>(storePath);
+    ASSERT_TRUE(held->Held());
+    std::thread writer([&] { added = store.AddFile(chapterPath, 0, ".jpg", folder.File("leaf.jpg")); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(ReadFile(storePath), before) << "the add did not wait for the lock";
+    held.reset();
+    writer.join();
+  }
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->number, 1);
+  EXPECT_EQ(Read(1, added->checksum), "leaf");
+  ExpectAllReadable();
+}
+
 TEST_F(StoreTest, SourceThatCannotBeLoaded) {
   env.ui.ExpectMessage("Unable to load file requested to add");
   EXPECT_FALSE(store.AddFile(chapterPath, 0, ".jpg", folder.File("missing.jpg")));
@@ -285,9 +436,10 @@ TEST_F(StoreTest, SourceThatCannotBeLoaded) {
 
   const std::string picture = folder.File("leaf.png");
   WriteFile(picture, Payload(3, 5000));
-  auto checksum = store.AddFile(chapterPath, 0, ".png", picture);
-  ASSERT_TRUE(checksum);
-  EXPECT_EQ(Read(0, *checksum, ".png"), Payload(3, 5000));
+  auto added = store.AddFile(chapterPath, 0, ".png", picture);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->number, 0);
+  EXPECT_EQ(Read(0, added->checksum, ".png"), Payload(3, 5000));
 }
 
 // Every write of every kind of change fails in turn; the objects that were
@@ -350,14 +502,6 @@ TEST_F(StoreTest, FailedWritesLeaveTheOldStoreWhole) {
   ExpectAllReadable();
   EXPECT_EQ(Read(moving, StoreChecksum("x"), ".jpg", true), "x");
   EXPECT_EQ(Read(51, StoreChecksum("y"), ".jpg", true), "y");
-}
-
-std::unique_ptr<Card> CardWith(std::vector<std::unique_ptr<CardElement>> decorations) {
-  auto card = std::make_unique<Card>();
-  card->number = "1";
-  card->elements.Append(std::make_unique<TextElement>(0, 20, 30, "Leaf"));
-  for (auto& element : decorations) card->elements.Append(std::move(element));
-  return card;
 }
 
 TEST_F(StoreTest, PurgeKeepsWhatCardsNameInOneRewrite) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/card.h"
 #include "document/chapter.h"
@@ -126,6 +127,67 @@ TEST_F(PictureTest, BrowsingSelectingAndDeleting) {
   EXPECT_EQ(browser.TotalText(), "0 total");
   env.ui.ExpectMessage("Have to Choose a Picture First");
   EXPECT_FALSE(browser.Select());
+}
+
+// The browser keeps what the purge keeps: an object that a card of another
+// open chapter names with this chapter as its primary chapter stays.
+TEST_F(PictureTest, DeletingKeepsWhatAnotherOpenChapterNames) {
+  ImageElement* leaf = Add("leaf.png");
+  ASSERT_NE(leaf, nullptr);
+  const std::uint32_t leafChecksum = leaf->checksum;
+  card->elements.Remove(leaf);
+  auto moved = std::make_unique<Card>();
+  moved->number = "9";
+  moved->elements.Append(std::make_unique<TextElement>(0, 20, 30, "Moved"));
+  ImageElement* named = moved->elements.Append(
+      std::make_unique<ImageElement>(1, 0, 0, 0, 40, 40, ".png", "Botany", "0", leafChecksum));
+  other.AddCard(std::move(moved));
+
+  PictureBrowser browser(store, {&chapter, &other});
+  ASSERT_TRUE(browser.ChooseChapter(0));
+  env.ui.ExpectMessage("Are you sure you wish to Delete this Image/Object ?", Answer::Yes)
+      .ExpectMessage("Unable to delete this image, since is still in use in chapter 'Zoology', card no.9");
+  EXPECT_FALSE(browser.DeleteShown());
+  EXPECT_TRUE(store.HasObject(chapter.Path(), 0, leafChecksum, ".png"));
+  EXPECT_TRUE(store.PurgeUnreferenced(chapter, {&other}));
+  EXPECT_TRUE(store.HasObject(chapter.Path(), 0, leafChecksum, ".png"));
+
+  // Named as an object of its own chapter's store, it keeps nothing here.
+  named->primaryChapter = "Zoology";
+  env.ui.ExpectMessage("Are you sure you wish to Delete this Image/Object ?", Answer::Yes)
+      .ExpectMessage("Last AudioVisual File Deleted");
+  EXPECT_TRUE(browser.DeleteShown());
+  EXPECT_FALSE(store.HasObject(chapter.Path(), 0, leafChecksum, ".png"));
+}
+
+// A corner dragged past the opposite edges leaves a picture of 1 point; the
+// edges that do not move stay where they were.
+TEST_F(PictureTest, ResizedPictureKeepsAtLeastOnePoint) {
+  struct Case {
+    const char* resize;
+    bool leftMoves;
+    bool topMoves;
+  };
+  const std::vector<Case> cases = {
+      {"ResizeTL5000*5000", true, true},   {"ResizeBR-5000*-5000", false, false},
+      {"ResizeTR-5000*5000", false, true}, {"ResizeBL5000*-5000", true, false},
+      {"ResizeBR0*0", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.resize);
+    ImageElement* picture =
+        card->elements.Append(std::make_unique<ImageElement>(7, 0, 100, 120, 50, 60, ".png", "Botany", "0", 1));
+    const std::int32_t right = picture->x + picture->width;
+    const std::int32_t bottom = picture->y + picture->height;
+    const std::int32_t left = picture->x;
+    const std::int32_t top = picture->y;
+    ASSERT_TRUE(picture->Resize(card->elements, c.resize));
+    EXPECT_EQ(picture->width, 1);
+    EXPECT_EQ(picture->height, 1);
+    EXPECT_EQ(c.leftMoves ? picture->x + picture->width : picture->x, c.leftMoves ? right : left);
+    EXPECT_EQ(c.topMoves ? picture->y + picture->height : picture->y, c.topMoves ? bottom : top);
+    card->elements.Remove(picture);
+  }
 }
 
 TEST_F(PictureTest, PagesGetTheirCopiesFromTheStore) {

@@ -56,7 +56,16 @@ TEST_F(ChapterToolTest, PackRefusesATextThatWouldNotOpen) {
   EXPECT_NE(out.find("chapter key 3"), std::string::npos) << out;
 
   EXPECT_EQ(Run("pack not-there.txt Example_Chapter.tkb"), 1);
-  EXPECT_EQ(Run("pack --kind 6 plain.txt Example_Chapter.tkb"), 1);
+  EXPECT_EQ(Run("pack --kind 6 plain.txt Example_Chapter.tkb"), 2);
+
+  // A chapter made read-only is not replaced.
+  ASSERT_EQ(Run("pack plain.txt Example_Chapter.tkb"), 0) << err;
+  const std::string packed = ReadFile(folder.File("Example_Chapter.tkb"));
+  std::filesystem::permissions(folder.File("Example_Chapter.tkb"), std::filesystem::perms::owner_read);
+  EXPECT_EQ(Run("pack --kind 3 plain.txt Example_Chapter.tkb"), 1);
+  EXPECT_NE(err.find("lantern-tool: 'Example_Chapter.tkb' is read-only; it was not replaced"), std::string::npos)
+      << err;
+  EXPECT_EQ(ReadFile(folder.File("Example_Chapter.tkb")), packed);
 }
 
 TEST_F(ChapterToolTest, CheckListsEveryProblem) {
@@ -69,7 +78,7 @@ TEST_F(ChapterToolTest, CheckListsEveryProblem) {
   EXPECT_NE(out.find("problem: a card numbered '1' has no valid number of its own (read as 2)"), std::string::npos)
       << out;
   EXPECT_NE(out.find("problem: card 1, element 1 (circle): not attached"), std::string::npos) << out;
-  EXPECT_NE(out.find("2 problem(s)"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n2 problems\n"), std::string::npos) << out;
 
   // Cut off: not decodable, and said so.
   WriteFile(folder.File("Cut.tkb"), ReadFile(kExampleChapter).substr(0, 1000));
@@ -77,7 +86,7 @@ TEST_F(ChapterToolTest, CheckListsEveryProblem) {
   EXPECT_NE(err.find("cannot decode"), std::string::npos) << err;
   EXPECT_EQ(Run("check Cut.tkb"), 1);
   EXPECT_EQ(Run("check Missing.tkb"), 1);
-  EXPECT_EQ(Run("frobnicate Bad.tkb"), 1);
+  EXPECT_EQ(Run("frobnicate Bad.tkb"), 2);
 }
 
 }  // namespace

@@ -20,12 +20,13 @@ class ToolTest : public ::testing::Test {
   explicit ToolTest(std::string command) : command_(std::move(command)) {}
 
   // Runs "lantern-tool COMMAND ARGUMENTS" in the folder; the exit status, with
-  // standard output and error kept in `out` and `err`.
-  int Run(const std::string& arguments) {
-    std::string line = "cd '" + folder.path().string() + "' && '" LANTERN_TOOL "' " + command_ + arguments +
-                       " >tool.out 2>tool.err";
+  // standard output and error kept in `out` and `err`. `output` is where
+  // standard output goes (a file of the folder, or a device such as /dev/full).
+  int Run(const std::string& arguments, const std::string& output = "tool.out") {
+    std::string line = "cd '" + folder.path().string() + "' && '" LANTERN_TOOL "' " + command_ + arguments + " >" +
+                       output + " 2>tool.err";
     int status = std::system(line.c_str());
-    out = ReadFile(folder.File("tool.out"));
+    out = output == "tool.out" ? ReadFile(folder.File("tool.out")) : "";
     err = ReadFile(folder.File("tool.err"));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
