@@ -1,7 +1,7 @@
 // Opening and saving chapters: a chapter of 2,000 cards is a 1.9 MB chapter
 // file, the largest kind users keep. Times must grow linearly with the size
 // (500, 1,000 and 2,000 cards). A chapter may also put many elements on one
-// card: opening and checking one of 30,000 elements must stay linear too.
+// card: reading and checking one of 30,000 elements must stay linear too.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -32,65 +32,33 @@ std::string Words(std::mt19937& generator, int count) {
 class BenchChapter {
  public:
   explicit BenchChapter(int cards) {
-    Make(std::to_string(cards), [cards](Chapter& chapter) {
-      std::mt19937 generator(static_cast<unsigned>(cards));
-      for (int n = 1; n <= cards; ++n) {
-        auto card = std::make_unique<Card>();
-        card->number = std::to_string(n);
-        card->elements.Append(
-            std::make_unique<TextElement>(0, 20, 20, "\tB>" + Words(generator, 8) + "?\t/B>", "40"));
-        card->elements.Append(std::make_unique<TextElement>(1, 380, 120, Words(generator, 50)));
-        card->elements.Append(std::make_unique<ConnectElement>(2, 0, 1, "#336699", "2"));
-        card->elements.Append(std::make_unique<CircleElement>(3, 1, 10, 10, "#FF0000", 2, 40, 30, "#FFFF00"));
-        chapter.AddCard(std::move(card));
-      }
-    });
+    folder_ = std::filesystem::temp_directory_path() / ("lantern-bench-" + std::to_string(getpid()) + "-" +
+                                                        std::to_string(cards));
+    std::filesystem::create_directories(folder_);
+    path = (folder_ / "Bench.tkb").string();
+    Chapter chapter(path);
+    std::mt19937 generator(static_cast<unsigned>(cards));
+    for (int n = 1; n <= cards; ++n) {
+      auto card = std::make_unique<Card>();
+      card->number = std::to_string(n);
+      card->elements.Append(std::make_unique<TextElement>(0, 20, 20, "\tB>" + Words(generator, 8) + "?\t/B>", "40"));
+      card->elements.Append(std::make_unique<TextElement>(1, 380, 120, Words(generator, 50)));
+      card->elements.Append(std::make_unique<ConnectElement>(2, 0, 1, "#336699", "2"));
+      card->elements.Append(std::make_unique<CircleElement>(3, 1, 10, 10, "#FF0000", 2, 40, 30, "#FFFF00"));
+      chapter.AddCard(std::move(card));
+    }
+    chapter.Save();
+    size = std::filesystem::file_size(path);
   }
   ~BenchChapter() {
     std::error_code error;
     std::filesystem::remove_all(folder_, error);
   }
 
-  // One card of `textboxes` textboxes joined in a chain by connects, with a
-  // circle on every second textbox: 2.5 elements for each textbox.
-  static std::unique_ptr<BenchChapter> OneCard(int textboxes) {
-    auto bench = std::unique_ptr<BenchChapter>(new BenchChapter());
-    bench->Make("Crowded-" + std::to_string(textboxes), [textboxes](Chapter& chapter) {
-      auto card = std::make_unique<Card>();
-      card->number = "1";
-      std::int32_t number = 0;
-      for (int i = 0; i < textboxes; ++i) {
-        card->elements.Append(std::make_unique<TextElement>(number++, 20 + i % 40 * 12, 20 + i / 40 * 12,
-                                                            "box " + std::to_string(i)));
-      }
-      for (int i = 0; i < textboxes; ++i) {
-        card->elements.Append(std::make_unique<ConnectElement>(number++, i, (i + 1) % textboxes, "#336699", "2"));
-      }
-      for (int i = 0; i < textboxes; i += 2) {
-        card->elements.Append(std::make_unique<CircleElement>(number++, i, 4, 4, "#FF0000", 2, 20, 10, "same"));
-      }
-      chapter.AddCard(std::move(card));
-    });
-    return bench;
-  }
-
   std::string path;
   std::uintmax_t size = 0;
 
  private:
-  BenchChapter() = default;
-
-  template <typename Fill>
-  void Make(const std::string& name, Fill fill) {
-    folder_ = std::filesystem::temp_directory_path() / ("lantern-bench-" + std::to_string(getpid()) + "-" + name);
-    std::filesystem::create_directories(folder_);
-    path = (folder_ / "Bench.tkb").string();
-    Chapter chapter(path);
-    fill(chapter);
-    chapter.Save();
-    size = std::filesystem::file_size(path);
-  }
-
   std::filesystem::path folder_;
 };
 
@@ -127,29 +95,56 @@ void BM_ChapterSave(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bench.size));
 }
 
-// Opening a chapter whose one card holds 2.5 x N elements, then checking
-// that every element is attached, as the chapter check does.
-void BM_CrowdedCardOpenAndCheck(benchmark::State& state) {
-  const auto bench = BenchChapter::OneCard(static_cast<int>(state.range(0)));
-  Chapter chapter;
+// The text of a chapter whose one card holds `textboxes` textboxes joined in
+// a chain by connects, with a circle on every second textbox: 2.5 elements
+// for each textbox. The connects and circles stand before all textboxes but
+// the first, so every textbox they name lies far down the list. (Such a card
+// is too large for a chapter file when the program writes it: the benchmark
+// reads the text, as the chapter check does with a plain chapter file.)
+std::string CrowdedChapterText(int textboxes) {
+  Chapter chapter("/nonexistent/Crowded.tkb");
+  auto card = std::make_unique<Card>();
+  card->number = "1";
+  auto textbox = [](int i) {
+    return std::make_unique<TextElement>(i, 20 + i % 40 * 12, 20 + i / 40 * 12, "box " + std::to_string(i));
+  };
+  card->elements.Append(textbox(0));
+  std::int32_t number = textboxes;
+  for (int i = 0; i < textboxes; ++i) {
+    card->elements.Append(std::make_unique<ConnectElement>(number++, i, (i + 1) % textboxes, "#336699", "2"));
+  }
+  for (int i = 0; i < textboxes; i += 2) {
+    card->elements.Append(std::make_unique<CircleElement>(number++, i, 4, 4, "#FF0000", 2, 20, 10, "same"));
+  }
+  for (int i = 1; i < textboxes; ++i) card->elements.Append(textbox(i));
+  std::string text = chapter.Header();
+  card->AppendRecord(text);
+  return text;
+}
+
+// Reading that chapter and checking that every element is attached, as the
+// chapter check does.
+void BM_CrowdedCardReadAndCheck(benchmark::State& state) {
+  const std::string text = CrowdedChapterText(static_cast<int>(state.range(0)));
+  Chapter chapter("/nonexistent/Crowded.tkb");
   for (auto _ : state) {
-    if (!chapter.Open(bench->path, false)) state.SkipWithError("open failed");
+    if (!chapter.Parse(text)) state.SkipWithError("parse failed");
     std::size_t attached = 0;
     for (const Card& card : chapter.cards) {
       const TextboxIndex textboxes(card.elements);
       for (const CardElement& element : card.elements) attached += element.IsAttached(textboxes) ? 1 : 0;
     }
-    benchmark::DoNotOptimize(attached);
+    if (attached != static_cast<std::size_t>(state.range(0)) * 5 / 2) state.SkipWithError("not all attached");
   }
-  state.counters["file_bytes"] = static_cast<double>(bench->size);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bench->size));
+  state.counters["elements"] = static_cast<double>(state.range(0) * 5 / 2);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
 BENCHMARK(BM_ChapterOpen)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChapterParse)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChapterSave)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 // 3,000, 6,000 and 12,000 textboxes: 7,500, 15,000 and 30,000 elements.
-BENCHMARK(BM_CrowdedCardOpenAndCheck)->Arg(3000)->Arg(6000)->Arg(12000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdedCardReadAndCheck)->Arg(3000)->Arg(6000)->Arg(12000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lantern
