@@ -290,7 +290,10 @@ bool LabelElement::ReadSpecifics(std::string_view record, bool) {
   angle = fields.Number("AG");
   owner = fields.Number("PR");
   fontFace = fields.Checked("FT", ValueKind::FontFace);
+  // A raw "<" read back as it stands could, with a field before it left out,
+  // be taken for that field: the text is escaped as a new one is.
   text = fields.Text("TX");
+  EscapeRawText(text);
   return true;
 }
 

@@ -240,6 +240,9 @@ bool LinkElement::ReadSpecifics(std::string_view record, bool) {
   targetChapter = fields.Checked("LO", element_detail::ValueKind::Name);
   targetCard = fields.Number("iC", -1);
   targetTitle = fields.Text("sT");
+  // A raw "<" read back as it stands could, with "LO" left out, be taken for
+  // that field: the title is escaped as a new one is.
+  if (targetTitle.find('<') != std::string::npos) EscapeText(targetTitle);
   return true;
 }
 

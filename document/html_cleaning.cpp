@@ -18,7 +18,9 @@ namespace lantern {
 namespace {
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// The blanks of HTML: a vertical tab is none, so "<a x=\v onclick=...>" keeps
+// its handler for the browser and must keep it for the cleaner too.
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 int DigitValue(char c) { return c <= '9' ? c - '0' : Lower(c) - 'a' + 10; }
 
@@ -111,6 +113,13 @@ void RewriteTags(std::string& html, OnTag onTag) {
     }
     result.append(source, done, lt - done);
     done = onTag(*tag, source, result);
+    // A "<" that opened no tag, with a tag taken out after it, must not open
+    // one with the text that follows ("<<img src=x>a href=...").
+    if (!result.empty() && result.back() == '<' && done < source.size() &&
+        (IsLetter(source[done]) || source[done] == '/' || source[done] == '!' || source[done] == '?')) {
+      result.back() = '&';
+      result += "lt;";
+    }
     lt = done < source.size() ? source.find('<', done) : std::string::npos;
   }
   if (done < source.size()) result.append(source, done, std::string::npos);
@@ -131,6 +140,9 @@ bool WithoutAttributes(const Tag& tag, std::string_view source, std::string& out
     out.append(source.substr(done, attribute.begin - done));
     done = attribute.end;
     dropped = true;
+    // What followed the attribute without a blank must not join the value
+    // before it: "href=java title=x"script:..." is not to become one address.
+    if (done < tag.end && !IsSpace(source[done]) && source[done] != '/' && source[done] != '>') out += ' ';
   }
   out.append(source.substr(done, tag.end - done));
   return dropped;

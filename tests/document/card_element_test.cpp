@@ -60,11 +60,11 @@ TEST_F(CardElementTest, EveryKindWritesBackTheRecordItRead) {
       "13<OT>link</OT><OLx>510</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><PR>3</PR><LO>Chemistry</LO><iC>7</iC>"
       "<sT>Acids and bases</sT>",
       "14<OT>link</OT><OLx>510</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><PR>3</PR><iC>-1</iC>",
-      // a label text and a link title are kept as the record holds them, "<" and all
+      // a label text and a link title without a raw "<" are kept as the record holds them
       "16<OT>label</OT><OLx>0</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><SZ>4</SZ><AG>0</AG><PR>3</PR>"
-      "<FT>Arial</FT><TX>a<b &amp c</TX>",
+      "<FT>Arial</FT><TX>a&ltb &amp c</TX>",
       "17<OT>link</OT><OLx>0</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><PR>3</PR><LO>c</LO><iC>2</iC>"
-      "<sT>x<y & z</sT>",
+      "<sT>x&lty & z</sT>",
       "15<OT>pext</OT><OLx>0</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><PR>3</PR><EX>.pdf</EX><PCH>Biology</PCH>"
       "<FON>2</FON><cksm>0</cksm>",
   };
@@ -114,7 +114,7 @@ TEST_F(CardElementTest, ConstructedTextboxAtDefaultsWritesOnlyTextHeightAndFixed
   EXPECT_EQ(connect.WriteRecord(), "\r\n\t<ON>5<OT>connect</OT>\r\n\t\t<#><COT>3</COT><CW>1</CW>\r\n\t</ON>");
 }
 
-TEST_F(CardElementTest, RawLessThanInTextIsEscapedOnMakingAndReading) {
+TEST_F(CardElementTest, RawLessThanInFreeTextsIsEscapedOnMakingAndReading) {
   TextElement made(1, 15, 26, "a<b & c");
   EXPECT_EQ(made.text, "a&ltb &amp c");
   TextElement stored(1, 15, 26, "\tB>a & b\t/B>");
@@ -123,6 +123,12 @@ TEST_F(CardElementTest, RawLessThanInTextIsEscapedOnMakingAndReading) {
   auto read = ReadElement("1\r\n\t\t<#><T>x<y & z</T><FW>t</FW>");
   ASSERT_TRUE(read);
   EXPECT_EQ(static_cast<const TextElement&>(*read).text, "x&lty &amp z");
+  auto label = ReadElement("2<OT>label</OT>\r\n\t\t<#><PR>1</PR><TX>x<y & z</TX>");
+  ASSERT_TRUE(label);
+  EXPECT_EQ(static_cast<const LabelElement&>(*label).text, "x&lty &amp z");
+  auto linked = ReadElement("3<OT>link</OT>\r\n\t\t<#><PR>1</PR><sT>x<y</sT>");
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(static_cast<const LinkElement&>(*linked).targetTitle, "x&lty");
 
   LinkElement link(2, 1, 300, "Chapter", 4, std::string(250, 'a') + "<b");
   EXPECT_EQ(link.targetTitle, std::string(200, 'a'));
@@ -471,6 +477,11 @@ TEST_F(CardElementTest, ValuesThatCouldBreakTheRecordNeverReachIt) {
       "4\r\n\t\t<#><T>t</T><HT>9<HT>9</HT><TW>1<HT>9</TW><FW>t</FW><TSH>a<HT>9</TSH>",
       "15<OT>pext</OT><OLx>0</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><PR>3</PR><EX>.pdf<PR>7</EX>"
       "<PCH>Bio<PR>7</PCH><FON>2<PR>7</FON><cksm>0</cksm>",
+      // A free text that holds the field a refused value left out.
+      "10<OT>label</OT><OLx>0</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><SZ>4</SZ><AG>0</AG><PR>3</PR>"
+      "<FT>Ar<ial</FT><TX>t<FT>Arial</FT><PR>7</PR></TX>",
+      "13<OT>link</OT><OLx>0</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><PR>3</PR><LO>Bio\x01</LO><iC>2</iC>"
+      "<sT>t<LO>x</LO><iC>9</iC><PR>7</PR></sT>",
   };
   for (const std::string& record : records) {
     std::unique_ptr<CardElement> element = ReadElement(record);

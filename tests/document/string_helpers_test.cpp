@@ -117,6 +117,12 @@ TEST(CleanPastedHtmlTest, KeepsOnlyHarmlessAddresses) {
       {R"h(<table background="javascript:alert(1)"><tr><td>x</td></tr></table>)h",
        "<table><tr><td>x</td></tr></table>"},
       {R"h(<blockquote cite='JAVASCRIPT:x'>q</blockquote>)h", "<blockquote>q</blockquote>"},
+      // A vertical tab is no blank to the browser: the handler is an attribute of its own.
+      {"<a x=\v onclick=alert(1) href=\v>t</a>", "<a x=\v href=\v>t</a>"},
+      // What is taken out never joins what stood around it into a new tag or address.
+      {R"h(<a href=java title="javascript:x"script:alert(1)>t</a>)h", "<a href=java script:alert(1)>t</a>"},
+      {"<<img src=x>a href=javascript:alert(1)>t</a>", "&lt;a href=javascript:alert(1)>t</a>"},
+      {"<<script>x</script>a onclick=alert(1)>t", "&lt;a onclick=alert(1)>t"},
       // Attributes that are no addresses lose script addresses too.
       {R"h(<b title="javascript&colon;x">t</b>)h", "<b>t</b>"},
       // Styles that run script in some browser.
