@@ -140,9 +140,18 @@ bool WithoutAttributes(const Tag& tag, std::string_view source, std::string& out
     out.append(source.substr(done, attribute.begin - done));
     done = attribute.end;
     dropped = true;
-    // What followed the attribute without a blank must not join the value
-    // before it: "href=java title=x"script:..." is not to become one address.
-    if (done < tag.end && !IsSpace(source[done]) && source[done] != '/' && source[done] != '>') out += ' ';
+    // What follows must not join what stood before the attribute: a name
+    // right after it must not run on from the value before ("href=java
+    // title="x"script:..." is not to become one address), and a "=" after
+    // blanks must not give the attribute before a value ("href title=x
+    // =javascript:..."): a "/" between them keeps them apart.
+    std::size_t next = done;
+    while (next < tag.end && IsSpace(source[next])) ++next;
+    if (next < tag.end && source[next] == '=') {
+      out += " /";
+    } else if (done < tag.end && !IsSpace(source[done]) && source[done] != '/' && source[done] != '>') {
+      out += ' ';
+    }
   }
   out.append(source.substr(done, tag.end - done));
   return dropped;

@@ -121,6 +121,7 @@ TEST(CleanPastedHtmlTest, KeepsOnlyHarmlessAddresses) {
       {"<a x=\v onclick=alert(1) href=\v>t</a>", "<a x=\v href=\v>t</a>"},
       // What is taken out never joins what stood around it into a new tag or address.
       {R"h(<a href=java title="javascript:x"script:alert(1)>t</a>)h", "<a href=java script:alert(1)>t</a>"},
+      {R"h(<a href title="javascript:x" =javascript:alert(1)>t</a>)h", "<a href / =javascript:alert(1)>t</a>"},
       {"<<img src=x>a href=javascript:alert(1)>t</a>", "&lt;a href=javascript:alert(1)>t</a>"},
       {"<<script>x</script>a onclick=alert(1)>t", "&lt;a onclick=alert(1)>t"},
       // Attributes that are no addresses lose script addresses too.
