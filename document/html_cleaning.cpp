@@ -140,8 +140,8 @@ bool WithoutAttributes(const Tag& tag, std::string_view source, std::string& out
     out.append(source.substr(done, attribute.begin - done));
     done = attribute.end;
     dropped = true;
-    // What follows must not join what stood before the attribute: a name
-    // right after it must not run on from the value before ("href=java
+    // What follows must not join what stood before the attribute: a name or
+    // "/" right after it must not run on from the value before ("href=java
     // title="x"script:..." is not to become one address), and a "=" after
     // blanks must not give the attribute before a value ("href title=x
     // =javascript:..."): a "/" between them keeps them apart.
@@ -149,7 +149,7 @@ bool WithoutAttributes(const Tag& tag, std::string_view source, std::string& out
     while (next < tag.end && IsSpace(source[next])) ++next;
     if (next < tag.end && source[next] == '=') {
       out += " /";
-    } else if (done < tag.end && !IsSpace(source[done]) && source[done] != '/' && source[done] != '>') {
+    } else if (done < tag.end && !IsSpace(source[done]) && source[done] != '>') {
       out += ' ';
     }
   }

@@ -641,7 +641,7 @@ TEST_F(ElementFragmentsTest, HostileTextboxHtmlIsCleanedAndContained) {
       {"\tmeta http-equiv=\"refresh\" content=\"0;url=http://example.com\">\tbase href=\"http://example.com/\">", ""},
       // blanks turned into spaces do not turn a value into an attribute
       {"\tb x=  onmouseover=alert(1)>z\t/b>", "<b x=&nbsp>z</b>"},
-      {"\tsvg>\tanimate attributeName=href values=\"javascript:alert(1)\"/>\t/svg>", "<animate attributeName=href/>"},
+      {"\tsvg>\tanimate attributeName=href values=\"javascript:alert(1)\"/>\t/svg>", "<animate attributeName=href />"},
       {"a < b \t/ x> c <", "a &lt; b  c &lt;"},
   };
   auto& box = static_cast<TextElement&>(At(1));

@@ -122,6 +122,7 @@ TEST(CleanPastedHtmlTest, KeepsOnlyHarmlessAddresses) {
       // What is taken out never joins what stood around it into a new tag or address.
       {R"h(<a href=java title="javascript:x"script:alert(1)>t</a>)h", "<a href=java script:alert(1)>t</a>"},
       {R"h(<a href title="javascript:x" =javascript:alert(1)>t</a>)h", "<a href / =javascript:alert(1)>t</a>"},
+      {R"h(<b x=1 onclick="y"/title=z>t</b>)h", "<b x=1 /title=z>t</b>"},
       {"<<img src=x>a href=javascript:alert(1)>t</a>", "&lt;a href=javascript:alert(1)>t</a>"},
       {"<<script>x</script>a onclick=alert(1)>t", "&lt;a onclick=alert(1)>t"},
       // Attributes that are no addresses lose script addresses too.
