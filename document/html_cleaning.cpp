@@ -407,9 +407,30 @@ bool CleanPastedHtml(std::string& html) {
     return tag.end;
   });
 
+  // Tags that fetch by address (pictures, frames, sounds) and the attributes
+  // that run script: event handlers, addresses other than relative, web,
+  // mail and command ones, active styles, and script addresses anywhere else.
+  RewriteTags(html, [&](const Tag& tag, std::string_view source, std::string& out) {
+    for (const Attribute& attribute : tag.attributes) {
+      if (IsSourceAttribute(attribute)) {
+        removed = true;
+        return tag.end;
+      }
+    }
+    removed |= WithoutAttributes(tag, source, out, [](const Attribute& a) {
+      if (IsEventAttribute(a.name)) return true;
+      if (!a.hasValue) return false;
+      if (IsAddressAttribute(a.name)) return !IsAllowedAddress(a.value);
+      if (EqualsNoCase(a.name, "style")) return IsActiveStyle(a.value);
+      return HoldsScriptAddress(a.value);
+    });
+    return tag.end;
+  });
   // Paragraphs become line breaks: opening paragraph tags go, and closing ones
   // turn into "<BR>" when any opening tag went. A text without "P>" anywhere
-  // is left as it is.
+  // is left as it is. This comes last: a paragraph tag that lost its
+  // attributes above ("<p x=y>" to "<p>") is then taken as well, so that
+  // cleaning a cleaned text changes nothing.
   if (ToLower(html).find("p>") != std::string::npos) {
     bool paragraphs = false;
     RewriteTags(html, [&](const Tag& tag, std::string_view source, std::string& out) {
@@ -432,26 +453,6 @@ bool CleanPastedHtml(std::string& html) {
       });
     }
   }
-
-  // Tags that fetch by address (pictures, frames, sounds) and the attributes
-  // that run script: event handlers, addresses other than relative, web,
-  // mail and command ones, active styles, and script addresses anywhere else.
-  RewriteTags(html, [&](const Tag& tag, std::string_view source, std::string& out) {
-    for (const Attribute& attribute : tag.attributes) {
-      if (IsSourceAttribute(attribute)) {
-        removed = true;
-        return tag.end;
-      }
-    }
-    removed |= WithoutAttributes(tag, source, out, [](const Attribute& a) {
-      if (IsEventAttribute(a.name)) return true;
-      if (!a.hasValue) return false;
-      if (IsAddressAttribute(a.name)) return !IsAllowedAddress(a.value);
-      if (EqualsNoCase(a.name, "style")) return IsActiveStyle(a.value);
-      return HoldsScriptAddress(a.value);
-    });
-    return tag.end;
-  });
   return removed;
 }
 

@@ -169,6 +169,10 @@ TEST(CleanPastedHtmlTest, ParagraphsBecomeLineBreaks) {
   html = "<p class=x>one<p>";
   EXPECT_TRUE(CleanPastedHtml(html));
   EXPECT_EQ(html, "one");
+  // A paragraph tag that only loses its attributes is taken as well.
+  html = "<p onclick=x>one";
+  EXPECT_TRUE(CleanPastedHtml(html));
+  EXPECT_EQ(html, "one");
 }
 
 TEST(CleanPastedHtmlTest, LeavesHarmlessHtmlAlone) {
