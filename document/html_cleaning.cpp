@@ -113,13 +113,15 @@ void RewriteTags(std::string& html, OnTag onTag) {
     }
     result.append(source, done, lt - done);
     done = onTag(*tag, source, result);
-    // A "<" that opened no tag, with a tag taken out after it, must not open
-    // one with the text that follows ("<<img src=x>a href=...").
-    if (!result.empty() && result.back() == '<' && done < source.size() &&
-        (IsLetter(source[done]) || source[done] == '/' || source[done] == '!' || source[done] == '?')) {
-      result.back() = '&';
-      result += "lt;";
-    }
+    // A "<" or "</" that opened no tag, with a tag taken out after it, must
+    // not open one with the text that follows ("<<img src=x>a href=...").
+    const bool continues = done < source.size() && (IsLetter(source[done]) || source[done] == '/' ||
+                                                    source[done] == '!' || source[done] == '?');
+    const std::size_t size = result.size();
+    const std::size_t orphan = size >= 1 && result[size - 1] == '<'                            ? size - 1
+                               : size >= 2 && result[size - 2] == '<' && result[size - 1] == '/' ? size - 2
+                                                                                                 : std::string::npos;
+    if (continues && orphan != std::string::npos) result.replace(orphan, 1, "&lt;");
     lt = done < source.size() ? source.find('<', done) : std::string::npos;
   }
   if (done < source.size()) result.append(source, done, std::string::npos);

@@ -125,6 +125,7 @@ TEST(CleanPastedHtmlTest, KeepsOnlyHarmlessAddresses) {
       {R"h(<b x=1 onclick="y"/title=z>t</b>)h", "<b x=1 /title=z>t</b>"},
       {"<<img src=x>a href=javascript:alert(1)>t</a>", "&lt;a href=javascript:alert(1)>t</a>"},
       {"<<script>x</script>a onclick=alert(1)>t", "&lt;a onclick=alert(1)>t"},
+      {"</<p>form x>t", "&lt;/form x>t"},
       // Attributes that are no addresses lose script addresses too.
       {R"h(<b title="javascript&colon;x">t</b>)h", "<b>t</b>"},
       // Styles that run script in some browser.
