@@ -1,6 +1,7 @@
 // Opening and saving chapters: a chapter of 2,000 cards is a 1.9 MB chapter
 // file, the largest kind users keep. Times must grow linearly with the size
-// (500, 1,000 and 2,000 cards).
+// (500, 1,000 and 2,000 cards). A chapter may also put many elements on one
+// card: reading and checking one of 30,000 elements must stay linear too.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -94,9 +95,56 @@ void BM_ChapterSave(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bench.size));
 }
 
+// The text of a chapter whose one card holds `textboxes` textboxes joined in
+// a chain by connects, with a circle on every second textbox: 2.5 elements
+// for each textbox. The connects and circles stand before all textboxes but
+// the first, so every textbox they name lies far down the list. (Such a card
+// is too large for a chapter file when the program writes it: the benchmark
+// reads the text, as the chapter check does with a plain chapter file.)
+std::string CrowdedChapterText(int textboxes) {
+  Chapter chapter("/nonexistent/Crowded.tkb");
+  auto card = std::make_unique<Card>();
+  card->number = "1";
+  auto textbox = [](int i) {
+    return std::make_unique<TextElement>(i, 20 + i % 40 * 12, 20 + i / 40 * 12, "box " + std::to_string(i));
+  };
+  card->elements.Append(textbox(0));
+  std::int32_t number = textboxes;
+  for (int i = 0; i < textboxes; ++i) {
+    card->elements.Append(std::make_unique<ConnectElement>(number++, i, (i + 1) % textboxes, "#336699", "2"));
+  }
+  for (int i = 0; i < textboxes; i += 2) {
+    card->elements.Append(std::make_unique<CircleElement>(number++, i, 4, 4, "#FF0000", 2, 20, 10, "same"));
+  }
+  for (int i = 1; i < textboxes; ++i) card->elements.Append(textbox(i));
+  std::string text = chapter.Header();
+  card->AppendRecord(text);
+  return text;
+}
+
+// Reading that chapter and checking that every element is attached, as the
+// chapter check does.
+void BM_CrowdedCardReadAndCheck(benchmark::State& state) {
+  const std::string text = CrowdedChapterText(static_cast<int>(state.range(0)));
+  Chapter chapter("/nonexistent/Crowded.tkb");
+  for (auto _ : state) {
+    if (!chapter.Parse(text)) state.SkipWithError("parse failed");
+    std::size_t attached = 0;
+    for (const Card& card : chapter.cards) {
+      const TextboxIndex textboxes(card.elements);
+      for (const CardElement& element : card.elements) attached += element.IsAttached(textboxes) ? 1 : 0;
+    }
+    if (attached != static_cast<std::size_t>(state.range(0)) * 5 / 2) state.SkipWithError("not all attached");
+  }
+  state.counters["elements"] = static_cast<double>(state.range(0) * 5 / 2);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 BENCHMARK(BM_ChapterOpen)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChapterParse)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChapterSave)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+// 3,000, 6,000 and 12,000 textboxes: 7,500, 15,000 and 30,000 elements.
+BENCHMARK(BM_CrowdedCardReadAndCheck)->Arg(3000)->Arg(6000)->Arg(12000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lantern

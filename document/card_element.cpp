@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "document/element_record.h"
@@ -9,6 +10,11 @@
 #include "document/tagged_text.h"
 
 namespace lantern {
+
+using element_detail::OfKind;
+using element_detail::ValueKind;
+using element_detail::WriteCheckedField;
+
 namespace {
 
 // A template textbox keeps the number and place its caller gave it.
@@ -47,8 +53,6 @@ bool CardElement::SetObjectSpecifics(const ElementList&, std::string_view, std::
 bool CardElement::IsInside(const ElementList&, const PageRect&) const { return false; }
 
 bool CardElement::MoveTo(const ElementList&, std::int32_t, std::int32_t, bool) { return false; }
-
-bool CardElement::IsAttached(const ElementList&) const { return false; }
 
 std::string CardElement::WriteRecord() const { return {}; }
 
@@ -96,7 +100,7 @@ bool CardElement::ReadCommon(std::string_view record) {
     y = top.found && !top.value.empty() ? ParseInt(top.value) : kTextboxDefaultY;
   }
   FieldSpan colourField = FindField(common, "OC");
-  if (colourField.found && !colourField.value.empty()) colour = std::string(colourField.value);
+  if (colourField.found && !colourField.value.empty()) colour = OfKind(colourField.value, ValueKind::Colour, colour);
   return true;
 }
 
@@ -112,9 +116,9 @@ std::string CardElement::RecordStart() const {
     WriteNumberField(out, "OLy", y);
   }
   if (kind_ == ElementKind::Text || kind_ == ElementKind::Connect) {
-    if (!IsBlackColour(colour)) WriteField(out, "OC", colour);
+    if (!IsBlackColour(colour)) WriteCheckedField(out, "OC", colour, ValueKind::Colour);
   } else if (kind_ != ElementKind::Image) {
-    WriteField(out, "OC", colour);
+    WriteCheckedField(out, "OC", colour, ValueKind::Colour);
   }
   out += "\r\n\t\t<#>";
   return out;
@@ -123,6 +127,28 @@ std::string CardElement::RecordStart() const {
 void CardElement::FinishRecord(std::string& record) { record += "\r\n\t</ON>"; }
 
 const CardElement* CardElement::OwnerTextbox(const ElementList& card) const { return FindTextbox(card, owner); }
+
+namespace {
+
+template <typename Find>
+bool AttachedBy(const CardElement& element, Find findTextbox) {
+  switch (element.Kind()) {
+    case ElementKind::Text: return true;
+    case ElementKind::Connect:
+      return element.from != -1 && element.to != -1 && findTextbox(element.from) && findTextbox(element.to);
+    default: return findTextbox(element.owner) != nullptr;
+  }
+}
+
+}  // namespace
+
+bool CardElement::IsAttached(const ElementList& card) const {
+  return AttachedBy(*this, [&card](std::int32_t textbox) { return FindTextbox(card, textbox); });
+}
+
+bool CardElement::IsAttached(const TextboxIndex& textboxes) const {
+  return AttachedBy(*this, [&textboxes](std::int32_t textbox) { return textboxes.Find(textbox); });
+}
 
 // ---- Kind words ----
 
@@ -159,27 +185,45 @@ CardElement* FindTextbox(const ElementList& elements, std::int32_t number) {
   return element && element->IsText() ? element : nullptr;
 }
 
+TextboxIndex::TextboxIndex(const ElementList& elements) {
+  first_.reserve(elements.Size());
+  for (CardElement& element : elements) first_.emplace(element.number, &element);
+}
+
+CardElement* TextboxIndex::Find(std::int32_t number) const {
+  const auto found = first_.find(number);
+  return found != first_.end() && found->second->IsText() ? found->second : nullptr;
+}
+
 void MarkSubtree(CardElement& textbox, ElementList& elements) {
   for (CardElement& element : elements) element.marked = false;
   textbox.marked = true;
   if (!textbox.IsText()) return;
   // Textboxes whose connects and decorations are still to be visited; a
   // worklist rather than recursion, so a long chain of connects is safe.
+  // The elements hang off textbox numbers (a connect off its start, a
+  // decoration off its owner) so that each textbox reached is looked at once.
+  const TextboxIndex textboxes(elements);
+  std::unordered_multimap<std::int32_t, CardElement*> hanging;
+  hanging.reserve(elements.Size());
+  for (CardElement& element : elements) {
+    if (element.Kind() == ElementKind::Connect) hanging.emplace(element.from, &element);
+    else if (!element.IsText()) hanging.emplace(element.owner, &element);
+  }
   std::vector<std::int32_t> pending{textbox.number};
   while (!pending.empty()) {
     std::int32_t current = pending.back();
     pending.pop_back();
-    for (CardElement& element : elements) {
-      if (element.Kind() == ElementKind::Connect) {
-        if (element.from != current || element.marked) continue;
-        element.marked = true;
-        CardElement* end = FindTextbox(elements, element.to);
-        if (end && !end->marked) {
-          end->marked = true;
-          pending.push_back(end->number);
-        }
-      } else if (!element.IsText() && element.owner == current) {
-        element.marked = true;
+    const auto [begin, end] = hanging.equal_range(current);
+    for (auto it = begin; it != end; ++it) {
+      CardElement& element = *it->second;
+      if (element.marked) continue;
+      element.marked = true;
+      if (element.Kind() != ElementKind::Connect) continue;
+      CardElement* far = textboxes.Find(element.to);
+      if (far && !far->marked) {
+        far->marked = true;
+        pending.push_back(far->number);
       }
     }
   }
@@ -189,9 +233,10 @@ std::size_t PruneDetached(ElementList& elements) {
   // Decide first, then delete: whether an element is attached depends only on
   // textboxes, which are always attached, but deciding on the whole list
   // keeps that independent of the order of deletion.
+  const TextboxIndex textboxes(elements);
   std::vector<const CardElement*> detached;
   for (const CardElement& element : elements) {
-    if (!element.IsAttached(elements)) detached.push_back(&element);
+    if (!element.IsAttached(textboxes)) detached.push_back(&element);
   }
   std::sort(detached.begin(), detached.end(), std::less<>());
   std::size_t removed = elements.RemoveIf([&detached](const CardElement& element) {

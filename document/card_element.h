@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "document/doc_node.h"
 
@@ -58,6 +59,20 @@ struct PageRect {
 class CardElement;
 using ElementList = DocList<CardElement>;
 
+// The textboxes of an element list by number, made in one pass, for walks
+// that resolve many references (checking, pruning, marking): each look-up
+// then takes constant time where FindTextbox walks the list. It gives what
+// FindTextbox gives, and holds while the list and its numbers are unchanged.
+class TextboxIndex {
+ public:
+  explicit TextboxIndex(const ElementList& elements);
+  // The first element with this number when it is a textbox, else null.
+  CardElement* Find(std::int32_t number) const;
+
+ private:
+  std::unordered_map<std::int32_t, CardElement*> first_;  // the first element of each number
+};
+
 class CardElement : public DocNode {
  public:
   ~CardElement() override;
@@ -81,8 +96,6 @@ class CardElement : public DocNode {
   // Places the element at an absolute page point: its top-left corner when
   // `exact` is set, otherwise its centre.
   virtual bool MoveTo(const ElementList& card, std::int32_t pageX, std::int32_t pageY, bool exact);
-  // True when the element's references hold.
-  virtual bool IsAttached(const ElementList& card) const;
   // The element's `<ON>` record.
   virtual std::string WriteRecord() const;
   // Opens the kind's property dialog; true when the user confirmed.
@@ -100,6 +113,11 @@ class CardElement : public DocNode {
   virtual bool ReadSpecifics(std::string_view record, bool legacy);
 
   // ---- Common part ----
+
+  // True when the element's references hold: a textbox always, a connect
+  // when both its textboxes exist, a decoration when its owner does.
+  bool IsAttached(const ElementList& card) const;
+  bool IsAttached(const TextboxIndex& textboxes) const;
 
   // Reads the number and the common fields of the inside of an `<ON>` record.
   // False when the number part is empty, or when the record names another kind.

@@ -14,6 +14,8 @@ namespace lantern {
 
 using element_detail::ClampToInt32;
 using element_detail::FieldCursor;
+using element_detail::OfKind;
+using element_detail::ValueKind;
 
 namespace {
 
@@ -29,11 +31,11 @@ ConnectElement::ConnectElement() : CardElement(ElementKind::Connect) {}
 
 ConnectElement::ConnectElement(std::int32_t elementNumber, std::int32_t fromTextbox, std::int32_t toTextbox,
                                std::string lineColour, std::string newLineWidth)
-    : CardElement(ElementKind::Connect), lineWidth(std::move(newLineWidth)) {
+    : CardElement(ElementKind::Connect), lineWidth(OfKind(newLineWidth, ValueKind::Number, "1")) {
   number = elementNumber;
   from = fromTextbox;
   to = toTextbox;
-  colour = std::move(lineColour);
+  colour = OfKind(lineColour, ValueKind::Colour, colour);
 }
 
 bool ConnectElement::AppendPositionUpdate(const ElementList& card, std::string& text) {
@@ -80,15 +82,11 @@ bool ConnectElement::SetObjectSpecifics(const ElementList&, std::string_view nam
   return true;
 }
 
-bool ConnectElement::IsAttached(const ElementList& card) const {
-  return from != -1 && to != -1 && FindTextbox(card, from) && FindTextbox(card, to);
-}
-
 std::string ConnectElement::WriteRecord() const {
   std::string out = RecordStart();
   WriteUnlessZero(out, "COF", from);
   WriteNumberField(out, "COT", to);
-  WriteField(out, "CW", lineWidth);
+  element_detail::WriteCheckedField(out, "CW", lineWidth, ValueKind::Number);
   WriteUnlessZero(out, "CXD", curveDx);
   WriteUnlessZero(out, "CYD", curveDy);
   WriteUnlessZero(out, "BXD", baseDx);
@@ -129,7 +127,7 @@ bool ConnectElement::ReadSpecifics(std::string_view record, bool) {
   FieldCursor fields(record);
   from = fields.Number("COF", 0);
   to = fields.Number("COT", 0);
-  lineWidth = fields.Text("CW", "1");
+  lineWidth = fields.Checked("CW", ValueKind::Number, "1");
   curveDx = fields.Number("CXD");
   curveDy = fields.Number("CYD");
   baseDx = fields.Number("BXD");

@@ -14,7 +14,11 @@ namespace lantern {
 using element_detail::Box;
 using element_detail::ClampToInt32;
 using element_detail::FieldCursor;
+using element_detail::IsOfKind;
+using element_detail::OfKind;
 using element_detail::ScaleRounded;
+using element_detail::ValueKind;
+using element_detail::WriteCheckedField;
 
 namespace {
 
@@ -37,20 +41,20 @@ PolylineElement::PolylineElement(std::int32_t elementNumber, std::int32_t ownerT
                                  std::int32_t top, std::string lineColour, std::string newPenWidth,
                                  std::string newFillColour, std::string newEndArrow)
     : CardElement(ElementKind::Polyline),
-      fillColour(std::move(newFillColour)),
-      penWidth(std::move(newPenWidth)),
-      endArrow(std::move(newEndArrow)) {
+      fillColour(OfKind(newFillColour, ValueKind::Colour, "")),
+      penWidth(OfKind(newPenWidth, ValueKind::Number, "1")),
+      endArrow(OfKind(newEndArrow, ValueKind::Arrow, "")) {
   number = elementNumber;
   owner = ownerTextbox;
   x = left;
   y = top;
-  colour = std::move(lineColour);
+  colour = OfKind(lineColour, ValueKind::Colour, colour);
 }
 
 void PolylineElement::AddStep(std::string stepX, std::string stepY) {
   auto point = std::make_unique<DocNode>();
-  point->text1 = stepX.empty() ? "0" : std::move(stepX);
-  point->text2 = stepY.empty() ? "0" : std::move(stepY);
+  point->text1 = stepX.empty() ? "0" : OfKind(stepX, ValueKind::Number, "0");
+  point->text2 = stepY.empty() ? "0" : OfKind(stepY, ValueKind::Number, "0");
   children.Append(std::move(point));
 }
 
@@ -136,11 +140,22 @@ std::string PolylineElement::GetObjectSpecifics(const ElementList& card, std::st
 }
 
 bool PolylineElement::SetObjectSpecifics(const ElementList&, std::string_view name, std::string_view value) {
-  if (name == "EndArrow") endArrow = value;
-  else if (name == "FillColor") fillColour = value;
-  else if (name == "OC") colour = value;
-  else if (name == "Width") penWidth = value;
-  else return false;
+  std::string* field = nullptr;
+  ValueKind kind = ValueKind::Colour;
+  if (name == "EndArrow") {
+    field = &endArrow;
+    kind = ValueKind::Arrow;
+  } else if (name == "FillColor") {
+    field = &fillColour;
+  } else if (name == "OC") {
+    field = &colour;
+  } else if (name == "Width") {
+    field = &penWidth;
+    kind = ValueKind::Number;
+  }
+  // A value of another kind is refused: the element keeps what it had.
+  if (!field || !IsOfKind(value, kind)) return false;
+  *field = value;
   return true;
 }
 
@@ -154,17 +169,15 @@ bool PolylineElement::MoveTo(const ElementList& card, std::int32_t pageX, std::i
   return element_detail::MoveDecorationTo(*this, card, PolylineBox(*this), pageX, pageY, exact);
 }
 
-bool PolylineElement::IsAttached(const ElementList& card) const { return OwnerTextbox(card) != nullptr; }
-
 std::string PolylineElement::WriteRecord() const {
   std::string out = RecordStart();
-  WriteField(out, "FC", fillColour);
-  WriteField(out, "PW", penWidth);
+  WriteCheckedField(out, "FC", fillColour, ValueKind::Colour);
+  WriteCheckedField(out, "PW", penWidth, ValueKind::Number);
   WriteNumberField(out, "PR", owner);
-  WriteField(out, "EA", endArrow);
+  WriteCheckedField(out, "EA", endArrow, ValueKind::Arrow);
   for (const DocNode& point : children) {
-    WriteField(out, "X", point.text1);
-    WriteField(out, "Y", point.text2);
+    WriteField(out, "X", OfKind(point.text1, ValueKind::Number, "0"));
+    WriteField(out, "Y", OfKind(point.text2, ValueKind::Number, "0"));
   }
   FinishRecord(out);
   return out;
@@ -178,10 +191,10 @@ PagePoint PolylineElement::GetCentre(const ElementList&, std::int32_t& height, s
 
 bool PolylineElement::ReadSpecifics(std::string_view record, bool) {
   FieldCursor fields(record);
-  fillColour = fields.Text("FC");
-  penWidth = fields.Text("PW");
+  fillColour = fields.Checked("FC", ValueKind::Colour);
+  penWidth = fields.Checked("PW", ValueKind::Number);
   owner = fields.Number("PR");
-  endArrow = fields.Text("EA");
+  endArrow = fields.Checked("EA", ValueKind::Arrow);
   children.Clear();
   while (true) {
     bool found = false;
@@ -216,12 +229,12 @@ LabelElement::LabelElement(std::int32_t elementNumber, std::int32_t ownerTextbox
       text(std::move(newText)),
       size(newSize),
       angle(newAngle),
-      fontFace(std::move(newFontFace)) {
+      fontFace(OfKind(newFontFace, ValueKind::FontFace, "Arial")) {
   number = elementNumber;
   owner = ownerTextbox;
   x = left;
   y = top;
-  colour = std::move(textColour);
+  colour = OfKind(textColour, ValueKind::Colour, colour);
   EscapeRawText(text);
 }
 
@@ -256,14 +269,12 @@ bool LabelElement::MoveTo(const ElementList& card, std::int32_t pageX, std::int3
   return element_detail::MoveDecorationTo(*this, card, LabelBox(*this), pageX, pageY, exact);
 }
 
-bool LabelElement::IsAttached(const ElementList& card) const { return OwnerTextbox(card) != nullptr; }
-
 std::string LabelElement::WriteRecord() const {
   std::string out = RecordStart();
   WriteNumberField(out, "SZ", size);
   WriteNumberField(out, "AG", angle);
   WriteNumberField(out, "PR", owner);
-  WriteField(out, "FT", fontFace);
+  WriteCheckedField(out, "FT", fontFace, ValueKind::FontFace);
   WriteField(out, "TX", text);
   FinishRecord(out);
   return out;
@@ -278,8 +289,11 @@ bool LabelElement::ReadSpecifics(std::string_view record, bool) {
   size = fields.Number("SZ");
   angle = fields.Number("AG");
   owner = fields.Number("PR");
-  fontFace = fields.Text("FT");
+  fontFace = fields.Checked("FT", ValueKind::FontFace);
+  // A raw "<" read back as it stands could, with a field before it left out,
+  // be taken for that field: the text is escaped as a new one is.
   text = fields.Text("TX");
+  EscapeRawText(text);
   return true;
 }
 
@@ -302,7 +316,7 @@ CircleElement::CircleElement(std::int32_t elementNumber, std::int32_t ownerTextb
                              std::int32_t newHorizontalDiameter, std::int32_t newVerticalDiameter,
                              std::string newFillColour)
     : CardElement(ElementKind::Circle),
-      fillColour(std::move(newFillColour)),
+      fillColour(OfKind(newFillColour, ValueKind::Colour, "")),
       penWidth(AtLeastOne(newPenWidth)),
       horizontalDiameter(newHorizontalDiameter),
       verticalDiameter(newVerticalDiameter) {
@@ -310,7 +324,7 @@ CircleElement::CircleElement(std::int32_t elementNumber, std::int32_t ownerTextb
   owner = ownerTextbox;
   x = left;
   y = top;
-  colour = std::move(lineColour);
+  colour = OfKind(lineColour, ValueKind::Colour, colour);
 }
 
 bool CircleElement::AppendPositionUpdate(const ElementList& card, std::string& text) {
@@ -331,10 +345,17 @@ std::string CircleElement::GetObjectSpecifics(const ElementList&, std::string_vi
 }
 
 bool CircleElement::SetObjectSpecifics(const ElementList&, std::string_view name, std::string_view value) {
-  if (name == "FillColor") fillColour = value;
-  else if (name == "OC") colour = value;
-  else if (name == "Width") penWidth = AtLeastOne(ParseInt(value));
-  else return false;
+  std::string* field = nullptr;
+  if (name == "FillColor") field = &fillColour;
+  else if (name == "OC") field = &colour;
+  if (field) {
+    // A value of another kind is refused: the element keeps what it had.
+    if (!IsOfKind(value, ValueKind::Colour)) return false;
+    *field = value;
+    return true;
+  }
+  if (name != "Width" || !IsOfKind(value, ValueKind::Number)) return false;
+  penWidth = AtLeastOne(ParseInt(value));
   return true;
 }
 
@@ -348,11 +369,9 @@ bool CircleElement::MoveTo(const ElementList& card, std::int32_t pageX, std::int
   return element_detail::MoveDecorationTo(*this, card, CircleBox(*this), pageX, pageY, exact);
 }
 
-bool CircleElement::IsAttached(const ElementList& card) const { return OwnerTextbox(card) != nullptr; }
-
 std::string CircleElement::WriteRecord() const {
   std::string out = RecordStart();
-  WriteField(out, "FC", fillColour);
+  WriteCheckedField(out, "FC", fillColour, ValueKind::Colour);
   WriteNumberField(out, "PW", penWidth);
   WriteNumberField(out, "PR", owner);
   WriteNumberField(out, "VD", verticalDiameter);
@@ -369,7 +388,7 @@ PagePoint CircleElement::GetCentre(const ElementList&, std::int32_t& height, std
 
 bool CircleElement::ReadSpecifics(std::string_view record, bool) {
   FieldCursor fields(record);
-  fillColour = fields.Text("FC");
+  fillColour = fields.Checked("FC", ValueKind::Colour);
   penWidth = AtLeastOne(fields.Number("PW"));
   owner = fields.Number("PR");
   verticalDiameter = fields.Number("VD");

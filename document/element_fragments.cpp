@@ -131,8 +131,6 @@ constexpr std::string_view kPictureEvents =
 // ---- Inert values ----
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
 void AppendEscaped(std::string& out, char c) {
@@ -154,11 +152,7 @@ std::string_view ShapeWord(std::string_view shape) {
 
 // A font face for a style: letters, digits, blanks, hyphens and commas.
 std::string SafeFontFace(std::string_view face) {
-  if (face.empty() || face.size() > 64) return "Arial";
-  for (char c : face) {
-    if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != ' ' && c != '-' && c != ',') return "Arial";
-  }
-  return std::string(face);
+  return face.empty() ? "Arial" : element_detail::OfKind(face, element_detail::ValueKind::FontFace, "Arial");
 }
 
 // The fill part of circles and polylines: none, the line colour for "same", or the fill colour.
@@ -397,30 +391,13 @@ std::string EscapeHtmlAttribute(std::string_view value) {
 }
 
 std::string SafeColour(std::string_view colour, std::string_view fallback) {
-  if (colour.size() == 7 && colour[0] == '#' &&
-      std::all_of(colour.begin() + 1, colour.end(), [](char c) { return IsHexDigit(c); })) {
-    return std::string(colour);
-  }
-  if (!colour.empty() && colour.size() <= 32 && std::all_of(colour.begin(), colour.end(), IsAsciiLetter)) {
-    return std::string(colour);
-  }
-  return std::string(fallback);
+  using element_detail::ValueKind;
+  return colour.empty() ? std::string(fallback) : element_detail::OfKind(colour, ValueKind::Colour, fallback);
 }
 
 std::string SafeNumberText(std::string_view text, std::string_view fallback) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  const std::size_t digits = i;
-  while (i < text.size() && IsAsciiDigit(text[i])) ++i;
-  bool any = i > digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    const std::size_t fraction = i;
-    while (i < text.size() && IsAsciiDigit(text[i])) ++i;
-    any = any || i > fraction;
-  }
-  if (!any || i != text.size() || text.size() > 16) return std::string(fallback);
-  return std::string(text);
+  using element_detail::ValueKind;
+  return text.empty() ? std::string(fallback) : element_detail::OfKind(text, ValueKind::Number, fallback);
 }
 
 std::string PageSafeHtml(std::string html) {

@@ -35,7 +35,6 @@ class TextElement final : public CardElement {
   bool SetObjectSpecifics(const ElementList& card, std::string_view name, std::string_view value) override;
   bool IsInside(const ElementList& card, const PageRect& rectangle) const override;
   bool MoveTo(const ElementList& card, std::int32_t pageX, std::int32_t pageY, bool exact) override;
-  bool IsAttached(const ElementList& card) const override;
   std::string WriteRecord() const override;
   PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
   bool ReadSpecifics(std::string_view record, bool legacy) override;
@@ -72,7 +71,6 @@ class ConnectElement final : public CardElement {
   bool MoveBy(std::int32_t dx, std::int32_t dy) override;
   std::string GetObjectSpecifics(const ElementList& card, std::string_view name) const override;
   bool SetObjectSpecifics(const ElementList& card, std::string_view name, std::string_view value) override;
-  bool IsAttached(const ElementList& card) const override;
   std::string WriteRecord() const override;
   bool EditProperties() override;
   PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
@@ -105,7 +103,6 @@ class ImageElement final : public CardElement {
   bool SetObjectSpecifics(const ElementList& card, std::string_view name, std::string_view value) override;
   bool IsInside(const ElementList& card, const PageRect& rectangle) const override;
   bool MoveTo(const ElementList& card, std::int32_t pageX, std::int32_t pageY, bool exact) override;
-  bool IsAttached(const ElementList& card) const override;
   std::string WriteRecord() const override;
   bool EditProperties() override;
   PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
@@ -137,7 +134,6 @@ class PolylineElement final : public CardElement {
   bool SetObjectSpecifics(const ElementList& card, std::string_view name, std::string_view value) override;
   bool IsInside(const ElementList& card, const PageRect& rectangle) const override;
   bool MoveTo(const ElementList& card, std::int32_t pageX, std::int32_t pageY, bool exact) override;
-  bool IsAttached(const ElementList& card) const override;
   std::string WriteRecord() const override;
   bool EditProperties() override;
   PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
@@ -172,7 +168,6 @@ class LabelElement final : public CardElement {
   std::string GetObjectSpecifics(const ElementList& card, std::string_view name) const override;
   bool IsInside(const ElementList& card, const PageRect& rectangle) const override;
   bool MoveTo(const ElementList& card, std::int32_t pageX, std::int32_t pageY, bool exact) override;
-  bool IsAttached(const ElementList& card) const override;
   std::string WriteRecord() const override;
   PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
   bool ReadSpecifics(std::string_view record, bool legacy) override;
@@ -197,7 +192,6 @@ class CircleElement final : public CardElement {
   bool SetObjectSpecifics(const ElementList& card, std::string_view name, std::string_view value) override;
   bool IsInside(const ElementList& card, const PageRect& rectangle) const override;
   bool MoveTo(const ElementList& card, std::int32_t pageX, std::int32_t pageY, bool exact) override;
-  bool IsAttached(const ElementList& card) const override;
   std::string WriteRecord() const override;
   bool EditProperties() override;
   PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
@@ -219,7 +213,6 @@ class FixedBoxDecoration : public CardElement {
   bool Scale(double factor) override;
   bool IsInside(const ElementList& card, const PageRect& rectangle) const override;
   bool MoveTo(const ElementList& card, std::int32_t pageX, std::int32_t pageY, bool exact) override;
-  bool IsAttached(const ElementList& card) const override;
   PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
 
  protected:

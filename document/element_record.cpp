@@ -36,7 +36,69 @@ std::int32_t FieldCursor::Number(std::string_view tag, std::int32_t absent) {
   return value.empty() ? absent : ParseInt(value);
 }
 
+std::string FieldCursor::Checked(std::string_view tag, ValueKind kind, std::string_view absent) {
+  std::string_view value = Next(tag);
+  return std::string(value.empty() || !IsOfKind(value, kind) ? absent : value);
+}
+
 std::uint32_t FieldCursor::Unsigned(std::string_view tag) { return ParseUnsigned(Next(tag)); }
+
+namespace {
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool IsNumber(std::string_view text) {
+  if (text.size() > 16) return false;
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  const std::size_t digits = i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  bool any = i > digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    const std::size_t fraction = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    any = any || i > fraction;
+  }
+  return any && i == text.size();
+}
+
+}  // namespace
+
+bool IsOfKind(std::string_view value, ValueKind kind) {
+  if (value.empty()) return true;
+  switch (kind) {
+    case ValueKind::Colour:
+      if (value.size() == 7 && value[0] == '#') return std::all_of(value.begin() + 1, value.end(), IsHex);
+      return value.size() <= 32 && std::all_of(value.begin(), value.end(), IsLetter);
+    case ValueKind::Number: return IsNumber(value);
+    case ValueKind::Arrow:
+      for (std::string_view arrow : {"block", "classic", "diamond", "oval", "open"}) {
+        if (EqualsNoCase(value, arrow)) return true;
+      }
+      return false;
+    case ValueKind::Word: return value.size() <= 32 && std::all_of(value.begin(), value.end(), IsLetter);
+    case ValueKind::FontFace:
+      return value.size() <= 64 && std::all_of(value.begin(), value.end(),
+                         [](char c) { return IsLetter(c) || IsDigit(c) || c == ' ' || c == '-' || c == ','; });
+    case ValueKind::Name:
+      return std::all_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return c != '<' && byte >= 0x20 && byte != 0x7F;
+      });
+  }
+  return false;
+}
+
+std::string OfKind(std::string_view value, ValueKind kind, std::string_view fallback) {
+  return std::string(IsOfKind(value, kind) ? value : fallback);
+}
+
+bool WriteCheckedField(std::string& out, std::string_view tag, std::string_view value, ValueKind kind) {
+  return IsOfKind(value, kind) && WriteField(out, tag, value);
+}
 
 std::int32_t ClampToInt32(long long value) {
   constexpr long long low = std::numeric_limits<std::int32_t>::min();
@@ -62,17 +124,17 @@ std::int32_t ScaleRounded(std::int32_t value, double factor) {
 
 void WriteStoreFields(std::string& out, const std::string& extension, const std::string& primaryChapter,
                       const std::string& fileObjectNumber, std::uint32_t checksum) {
-  WriteField(out, "EX", extension);
-  WriteField(out, "PCH", primaryChapter);
-  WriteField(out, "FON", fileObjectNumber);
+  WriteCheckedField(out, "EX", extension, ValueKind::Name);
+  WriteCheckedField(out, "PCH", primaryChapter, ValueKind::Name);
+  WriteCheckedField(out, "FON", fileObjectNumber, ValueKind::Name);
   WriteField(out, "cksm", std::to_string(checksum));
 }
 
 void ReadStoreFields(FieldCursor& fields, std::string& extension, std::string& primaryChapter,
                      std::string& fileObjectNumber, std::uint32_t& checksum) {
-  extension = fields.Text("EX");
-  primaryChapter = fields.Text("PCH");
-  fileObjectNumber = fields.Text("FON");
+  extension = fields.Checked("EX", ValueKind::Name);
+  primaryChapter = fields.Checked("PCH", ValueKind::Name);
+  fileObjectNumber = fields.Checked("FON", ValueKind::Name);
   checksum = fields.Unsigned("cksm");
 }
 

@@ -12,6 +12,28 @@
 
 namespace lantern::element_detail {
 
+// The kinds of value a record's fields hold, beside free texts (a textbox's
+// text, a label's text, a link's title), which are escaped instead. A value of
+// one of these kinds never holds "<", so it can neither close its field nor
+// open another one.
+enum class ValueKind {
+  Colour,    // "#RRGGBB" or a colour word of letters
+  Number,    // decimal: an optional sign, digits, an optional fraction
+  Arrow,     // an end arrow: "Block", "Classic", "Diamond", "Oval", "Open" in any case
+  Word,      // letters only ("solid", "roundrect")
+  FontFace,  // letters, digits, blanks, "-" and ","
+  Name,      // chapter names, extensions, store numbers: no "<" and no control character
+};
+
+// True when the value is of its kind. An empty value is of every kind: it
+// stands for a field that is absent.
+bool IsOfKind(std::string_view value, ValueKind kind);
+// The value when it is of its kind, else the fallback.
+std::string OfKind(std::string_view value, ValueKind kind, std::string_view fallback);
+// Writes "<tag>value</tag>" when the value is of its kind and not empty;
+// any other value writes nothing, so the field reads back as absent.
+bool WriteCheckedField(std::string& out, std::string_view tag, std::string_view value, ValueKind kind);
+
 // Reads the own fields of an `<ON>` record in record order: each field is
 // looked for from just past the closing tag of the field found before it, so
 // a reader never takes a field that belongs further on, and every step moves
@@ -27,6 +49,8 @@ class FieldCursor {
   std::string Text(std::string_view tag, std::string_view absent = "");
   // A decimal field; absent or empty gives `absent`.
   std::int32_t Number(std::string_view tag, std::int32_t absent = 0);
+  // A field of a kind; absent, empty or of another kind gives `absent`.
+  std::string Checked(std::string_view tag, ValueKind kind, std::string_view absent = "");
   // An unsigned decimal field (checksums); absent gives 0.
   std::uint32_t Unsigned(std::string_view tag);
 

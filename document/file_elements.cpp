@@ -38,6 +38,15 @@ Box ImageBox(const ImageElement& image) { return {image.x, image.y, image.width,
 
 }  // namespace
 
+namespace {
+
+// A name given to an element; one that could break its record is dropped.
+std::string AsName(std::string_view name) {
+  return element_detail::OfKind(name, element_detail::ValueKind::Name, "");
+}
+
+}  // namespace
+
 ImageElement::ImageElement() : CardElement(ElementKind::Image) {}
 
 ImageElement::ImageElement(std::int32_t elementNumber, std::int32_t ownerTextbox, std::int32_t left,
@@ -47,9 +56,9 @@ ImageElement::ImageElement(std::int32_t elementNumber, std::int32_t ownerTextbox
     : CardElement(ElementKind::Image),
       height(shownHeight == 0 ? kNewPictureSize : shownHeight),
       width(shownWidth == 0 ? kNewPictureSize : shownWidth),
-      extension(std::move(newExtension)),
-      primaryChapter(std::move(newPrimaryChapter)),
-      fileObjectNumber(std::move(newFileObjectNumber)),
+      extension(AsName(newExtension)),
+      primaryChapter(AsName(newPrimaryChapter)),
+      fileObjectNumber(AsName(newFileObjectNumber)),
       checksum(newChecksum) {
   number = elementNumber;
   owner = ownerTextbox;
@@ -71,12 +80,18 @@ std::string ImageElement::GetObjectSpecifics(const ElementList&, std::string_vie
 }
 
 bool ImageElement::SetObjectSpecifics(const ElementList& card, std::string_view name, std::string_view value) {
-  if (name == "PrimaryChapter") primaryChapter = value;
-  else if (name == "FON") fileObjectNumber = value;
-  else if (name == "cksm") checksum = element_detail::ParseUnsigned(value);
-  else if (name == "Ext") extension = value;
-  else if (name == "resizedata") return Resize(card, value);
-  else return false;
+  if (name == "resizedata") return Resize(card, value);
+  if (name == "cksm") {
+    checksum = element_detail::ParseUnsigned(value);
+    return true;
+  }
+  std::string* field = nullptr;
+  if (name == "PrimaryChapter") field = &primaryChapter;
+  else if (name == "FON") field = &fileObjectNumber;
+  else if (name == "Ext") field = &extension;
+  // A name that could break the record is refused: the element keeps what it had.
+  if (!field || !element_detail::IsOfKind(value, element_detail::ValueKind::Name)) return false;
+  *field = value;
   return true;
 }
 
@@ -141,8 +156,6 @@ bool ImageElement::MoveTo(const ElementList& card, std::int32_t pageX, std::int3
   return element_detail::MoveDecorationTo(*this, card, ImageBox(*this), pageX, pageY, exact);
 }
 
-bool ImageElement::IsAttached(const ElementList& card) const { return OwnerTextbox(card) != nullptr; }
-
 std::string ImageElement::WriteRecord() const {
   std::string out = RecordStart();
   WriteNumberField(out, "PR", owner);
@@ -194,8 +207,6 @@ bool FixedBoxDecoration::MoveTo(const ElementList& card, std::int32_t pageX, std
                                           exact);
 }
 
-bool FixedBoxDecoration::IsAttached(const ElementList& card) const { return OwnerTextbox(card) != nullptr; }
-
 PagePoint FixedBoxDecoration::GetCentre(const ElementList&, std::int32_t& height, std::int32_t& width) const {
   return element_detail::BoxCentre(At(*this, {0, 0, boxWidth_, boxHeight_}), height, width);
 }
@@ -207,7 +218,7 @@ LinkElement::LinkElement() : FixedBoxDecoration(ElementKind::Link, kLinkSize.wid
 LinkElement::LinkElement(std::int32_t elementNumber, std::int32_t ownerTextbox, std::int32_t ownerWidth,
                          std::string newTargetChapter, std::int32_t newTargetCard, std::string newTargetTitle)
     : FixedBoxDecoration(ElementKind::Link, kLinkSize.width, kLinkSize.height),
-      targetChapter(std::move(newTargetChapter)),
+      targetChapter(AsName(newTargetChapter)),
       targetCard(newTargetCard),
       targetTitle(std::move(newTargetTitle)) {
   number = elementNumber;
@@ -222,7 +233,7 @@ LinkElement::LinkElement(std::int32_t elementNumber, std::int32_t ownerTextbox, 
 std::string LinkElement::WriteRecord() const {
   std::string out = RecordStart();
   WriteNumberField(out, "PR", owner);
-  WriteField(out, "LO", targetChapter);
+  element_detail::WriteCheckedField(out, "LO", targetChapter, element_detail::ValueKind::Name);
   WriteNumberField(out, "iC", targetCard);
   WriteField(out, "sT", targetTitle);
   FinishRecord(out);
@@ -232,9 +243,12 @@ std::string LinkElement::WriteRecord() const {
 bool LinkElement::ReadSpecifics(std::string_view record, bool) {
   FieldCursor fields(record);
   owner = fields.Number("PR");
-  targetChapter = fields.Text("LO");
+  targetChapter = fields.Checked("LO", element_detail::ValueKind::Name);
   targetCard = fields.Number("iC", -1);
   targetTitle = fields.Text("sT");
+  // A raw "<" read back as it stands could, with "LO" left out, be taken for
+  // that field: the title is escaped as a new one is.
+  if (targetTitle.find('<') != std::string::npos) EscapeText(targetTitle);
   return true;
 }
 
@@ -246,9 +260,9 @@ PextElement::PextElement(std::int32_t elementNumber, std::int32_t ownerTextbox, 
                          std::int32_t top, std::string newExtension, std::string newPrimaryChapter,
                          std::string newFileObjectNumber, std::uint32_t newChecksum)
     : FixedBoxDecoration(ElementKind::Pext, kPextSize.width, kPextSize.height),
-      extension(std::move(newExtension)),
-      primaryChapter(std::move(newPrimaryChapter)),
-      fileObjectNumber(std::move(newFileObjectNumber)),
+      extension(AsName(newExtension)),
+      primaryChapter(AsName(newPrimaryChapter)),
+      fileObjectNumber(AsName(newFileObjectNumber)),
       checksum(newChecksum) {
   number = elementNumber;
   owner = ownerTextbox;

@@ -13,6 +13,10 @@ namespace lantern {
 using element_detail::Box;
 using element_detail::ClampToInt32;
 using element_detail::FieldCursor;
+using element_detail::IsOfKind;
+using element_detail::OfKind;
+using element_detail::ValueKind;
+using element_detail::WriteCheckedField;
 
 namespace {
 
@@ -53,7 +57,9 @@ TextElement::TextElement() : CardElement(ElementKind::Text) {}
 
 TextElement::TextElement(std::int32_t elementNumber, std::int32_t left, std::int32_t top, std::string newText,
                          std::string newHeight, std::string newWidth)
-    : CardElement(ElementKind::Text), height(std::move(newHeight)), width(std::move(newWidth)) {
+    : CardElement(ElementKind::Text),
+      height(OfKind(newHeight, ValueKind::Number, "")),
+      width(OfKind(newWidth, ValueKind::Number, kDefaultWidth)) {
   number = elementNumber;
   x = left;
   y = top;
@@ -105,9 +111,12 @@ std::string TextElement::GetObjectSpecifics(const ElementList&, std::string_view
 }
 
 bool TextElement::SetObjectSpecifics(const ElementList&, std::string_view name, std::string_view value) {
+  // Sizes are numbers; a value of another kind is refused and the size kept.
   if (name == "Height") {
+    if (!IsOfKind(value, ValueKind::Number)) return false;
     height = value;
   } else if (name == "Width") {
+    if (value.empty() || !IsOfKind(value, ValueKind::Number)) return false;
     width = value;
   } else if (name == "TextSafeXML") {
     // Taken as it is; only a raw "<", which the record cannot hold, is escaped
@@ -144,18 +153,16 @@ bool TextElement::MoveTo(const ElementList&, std::int32_t pageX, std::int32_t pa
   return true;
 }
 
-bool TextElement::IsAttached(const ElementList&) const { return true; }
-
 std::string TextElement::WriteRecord() const {
   std::string out = RecordStart();
   WriteField(out, "T", text);
-  WriteField(out, "HT", height);
-  if (width != kDefaultWidth) WriteField(out, "TW", width);
+  WriteCheckedField(out, "HT", height, ValueKind::Number);
+  if (width != kDefaultWidth) WriteCheckedField(out, "TW", width, ValueKind::Number);
   WriteField(out, "FW", fixedWidth ? "t" : "f");
-  if (extrusionDepth != kDefaultDepth) WriteField(out, "TEBD", extrusionDepth);
-  if (skewAngle != kDefaultSkew) WriteField(out, "TESA", skewAngle);
-  if (fillType != kDefaultFill) WriteField(out, "TG", fillType);
-  if (shape != kDefaultShape) WriteField(out, "TSH", shape);
+  if (extrusionDepth != kDefaultDepth) WriteCheckedField(out, "TEBD", extrusionDepth, ValueKind::Number);
+  if (skewAngle != kDefaultSkew) WriteCheckedField(out, "TESA", skewAngle, ValueKind::Number);
+  if (fillType != kDefaultFill) WriteCheckedField(out, "TG", fillType, ValueKind::Word);
+  if (shape != kDefaultShape) WriteCheckedField(out, "TSH", shape, ValueKind::Word);
   FinishRecord(out);
   return out;
 }
@@ -172,23 +179,23 @@ bool TextElement::ReadSpecifics(std::string_view record, bool legacy) {
   std::string readText = fields.Text("T");
   EscapeRawText(readText);
   text = std::move(readText);
-  height = fields.Text("HT");
+  height = fields.Checked("HT", ValueKind::Number);
   if (legacy) {
     // Older chapters kept the look of the text in fields of its own; the
     // record's colour was the text colour. Both move into the text.
-    std::string background = fields.Text("TBC", "#E0E0E0");
-    std::string face = fields.Text("TFF", "Arial");
-    std::string size = fields.Text("TS", "3");
+    std::string background = fields.Checked("TBC", ValueKind::Colour, "#E0E0E0");
+    std::string face = fields.Checked("TFF", ValueKind::FontFace, "Arial");
+    std::string size = fields.Checked("TS", ValueKind::Number, "3");
     text = "\tFONT color=\"" + colour + "\" size=\"" + size + "\" face=\"" + face + "\">" + text + "\t/FONT>";
     colour = std::move(background);
   }
-  width = fields.Text("TW", kDefaultWidth);
+  width = fields.Checked("TW", ValueKind::Number, kDefaultWidth);
   fixedWidth = fields.Text("FW") != "f";
-  extrusionDepth = fields.Text("TEBD", kDefaultDepth);
-  skewAngle = fields.Text("TESA", kDefaultSkew);
-  fillType = fields.Text("TG", kDefaultFill);
-  shape = fields.Text("TSH", kDefaultShape);
-  if (legacy && height.empty()) height = ReadField(record, "HT");
+  extrusionDepth = fields.Checked("TEBD", ValueKind::Number, kDefaultDepth);
+  skewAngle = fields.Checked("TESA", ValueKind::Number, kDefaultSkew);
+  fillType = fields.Checked("TG", ValueKind::Word, kDefaultFill);
+  shape = fields.Checked("TSH", ValueKind::Word, kDefaultShape);
+  if (legacy && height.empty()) height = OfKind(ReadField(record, "HT"), ValueKind::Number, "");
   return true;
 }
 

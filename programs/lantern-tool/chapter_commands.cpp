@@ -154,11 +154,12 @@ int Check(const Arguments& args) {
       std::cout << card.number << "\t" << card.Title(60) << "\t"
                 << Count(static_cast<std::int64_t>(card.elements.Size()), "element") << "\n";
       std::set<std::int32_t> numbers;
+      const TextboxIndex textboxes(card.elements);
       for (const CardElement& element : card.elements) {
         const std::string what = "card " + card.number + ", element " + std::to_string(element.number) + " (" +
                                  std::string(KindWord(element.Kind())) + ")";
         if (!numbers.insert(element.number).second) problem(what + ": its number is used twice");
-        if (!element.IsAttached(card.elements)) problem(what + ": not attached to a textbox");
+        if (!element.IsAttached(textboxes)) problem(what + ": not attached to a textbox");
       }
       if (card.elements.Empty()) problem("card " + card.number + ": no elements");
     }

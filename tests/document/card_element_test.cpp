@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,11 +60,11 @@ TEST_F(CardElementTest, EveryKindWritesBackTheRecordItRead) {
       "13<OT>link</OT><OLx>510</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><PR>3</PR><LO>Chemistry</LO><iC>7</iC>"
       "<sT>Acids and bases</sT>",
       "14<OT>link</OT><OLx>510</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><PR>3</PR><iC>-1</iC>",
-      // a label text and a link title are kept as the record holds them, "<" and all
+      // a label text and a link title without a raw "<" are kept as the record holds them
       "16<OT>label</OT><OLx>0</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><SZ>4</SZ><AG>0</AG><PR>3</PR>"
-      "<FT>Arial</FT><TX>a<b &amp c</TX>",
+      "<FT>Arial</FT><TX>a&ltb &amp c</TX>",
       "17<OT>link</OT><OLx>0</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><PR>3</PR><LO>c</LO><iC>2</iC>"
-      "<sT>x<y & z</sT>",
+      "<sT>x&lty & z</sT>",
       "15<OT>pext</OT><OLx>0</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><PR>3</PR><EX>.pdf</EX><PCH>Biology</PCH>"
       "<FON>2</FON><cksm>0</cksm>",
   };
@@ -113,7 +114,7 @@ TEST_F(CardElementTest, ConstructedTextboxAtDefaultsWritesOnlyTextHeightAndFixed
   EXPECT_EQ(connect.WriteRecord(), "\r\n\t<ON>5<OT>connect</OT>\r\n\t\t<#><COT>3</COT><CW>1</CW>\r\n\t</ON>");
 }
 
-TEST_F(CardElementTest, RawLessThanInTextIsEscapedOnMakingAndReading) {
+TEST_F(CardElementTest, RawLessThanInFreeTextsIsEscapedOnMakingAndReading) {
   TextElement made(1, 15, 26, "a<b & c");
   EXPECT_EQ(made.text, "a&ltb &amp c");
   TextElement stored(1, 15, 26, "\tB>a & b\t/B>");
@@ -122,6 +123,12 @@ TEST_F(CardElementTest, RawLessThanInTextIsEscapedOnMakingAndReading) {
   auto read = ReadElement("1\r\n\t\t<#><T>x<y & z</T><FW>t</FW>");
   ASSERT_TRUE(read);
   EXPECT_EQ(static_cast<const TextElement&>(*read).text, "x&lty &amp z");
+  auto label = ReadElement("2<OT>label</OT>\r\n\t\t<#><PR>1</PR><TX>x<y & z</TX>");
+  ASSERT_TRUE(label);
+  EXPECT_EQ(static_cast<const LabelElement&>(*label).text, "x&lty &amp z");
+  auto linked = ReadElement("3<OT>link</OT>\r\n\t\t<#><PR>1</PR><sT>x<y</sT>");
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(static_cast<const LinkElement&>(*linked).targetTitle, "x&lty");
 
   LinkElement link(2, 1, 300, "Chapter", 4, std::string(250, 'a') + "<b");
   EXPECT_EQ(link.targetTitle, std::string(200, 'a'));
@@ -381,6 +388,112 @@ TEST_F(CardElementTest, ConnectCircleAndPolylineProperties) {
   env.ui.ExpectMessage("GetObjectSpecifics stub").ExpectMessage("GetObjectSpecifics stub");
   EXPECT_EQ(connect.GetObjectSpecifics(card, "SW"), "");
   EXPECT_EQ(picture.GetObjectSpecifics(card, "resizedata"), "");
+}
+
+// A value that reaches a record from the page or from a file is checked for
+// its kind: a colour, number, arrow word or name that holds "<" could close
+// its field and open others ("red</FC><PW>9</PW><PR>7</PR>" read back as pen 9
+// and owner 7). Setters refuse such values, readers drop them and the writer
+// never writes them.
+TEST_F(CardElementTest, ValuesThatCouldBreakTheRecordNeverReachIt) {
+  ElementList card;
+  card.Append(std::make_unique<TextElement>(3, 100, 200, "owner"));
+  const std::string hostile = "red</FC><PW>9</PW><PR>7</PR><OLx>8</OLx><HT>9</HT>";
+  // Nothing of the hostile value may be read back as a field of its own.
+  // A record read from a file also writes back as it was read.
+  auto expectIntact = [&](const CardElement& element, const std::string& what, bool read = false) {
+    const std::string record = element.WriteRecord();
+    EXPECT_EQ(record.find("<PR>7"), std::string::npos) << what << record;
+    EXPECT_EQ(record.find("<PW>9"), std::string::npos) << what << record;
+    EXPECT_EQ(record.find("<HT>9"), std::string::npos) << what << record;
+    const std::string inside = ReadField(record, "ON");
+    std::unique_ptr<CardElement> back = ReadElement(inside);
+    ASSERT_TRUE(back) << what;
+    if (!back->IsText()) {
+      EXPECT_EQ(back->owner, 3) << what;
+    }
+    if (read) {
+      EXPECT_EQ(back->WriteRecord(), record) << what;
+    }
+  };
+
+  struct Setter {
+    std::string what;
+    std::function<std::unique_ptr<CardElement>()> make;
+    std::string name;
+    std::string value;
+  };
+  auto polyline = [] { return std::make_unique<PolylineElement>(8, 3, 5, 6, "#000000", "2"); };
+  auto circle = [] { return std::make_unique<CircleElement>(6, 3, 0, 0, "#000000", 2, 10, 10); };
+  auto textbox = [] { return std::make_unique<TextElement>(3, 100, 200, "x", "40"); };
+  auto picture = [] { return std::make_unique<ImageElement>(7, 3, 0, 0, 0, 0, ".png", "Bio", "4", 1); };
+  const std::vector<Setter> setters = {
+      {"polyline fill", polyline, "FillColor", hostile},
+      {"polyline colour", polyline, "OC", hostile},
+      {"polyline width", polyline, "Width", "2</PW><PR>7</PR>"},
+      {"polyline arrow", polyline, "EndArrow", "Open</EA><PR>7</PR>"},
+      {"polyline unknown arrow", polyline, "EndArrow", "Sideways"},
+      {"circle fill", circle, "FillColor", hostile},
+      {"circle colour", circle, "OC", "#12345"},
+      {"circle width", circle, "Width", "3</PW><PR>7</PR>"},
+      {"textbox height", textbox, "Height", "40</HT><OLx>8</OLx>"},
+      {"textbox width", textbox, "Width", "wide"},
+      {"picture chapter", picture, "PrimaryChapter", "Bio</PCH><PR>7</PR>"},
+      {"picture extension", picture, "Ext", ".png\r\n"},
+  };
+  for (const Setter& setter : setters) {
+    std::unique_ptr<CardElement> element = setter.make();
+    const std::string before = element->WriteRecord();
+    EXPECT_FALSE(element->SetObjectSpecifics(card, setter.name, setter.value)) << setter.what;
+    EXPECT_EQ(element->WriteRecord(), before) << setter.what;
+  }
+
+  // Values given to a new element or put into its fields directly.
+  PolylineElement line(8, 3, 5, 6, hostile, "2</PW><PR>7</PR>", hostile, "Open</EA><PR>7</PR>");
+  line.AddStep("5</X><PR>7</PR>", "1");
+  expectIntact(line, "new polyline");
+  line.fillColour = hostile;
+  line.penWidth = "9</PW><PR>7</PR>";
+  line.colour = hostile;
+  expectIntact(line, "polyline fields");
+  CircleElement ring(6, 3, 0, 0, hostile, 2, 10, 10, hostile);
+  expectIntact(ring, "new circle");
+  TextElement box(4, 0, 0, "t", "9</HT><HT>9", "1</TW><HT>9");
+  box.shape = "oval</TSH><HT>9";
+  expectIntact(box, "textbox");
+  LabelElement label(9, 3, 0, 0, "Note", 10, 0, hostile, "Arial</FT><PR>7</PR>");
+  expectIntact(label, "label");
+  LinkElement link(10, 3, 300, "Bio</LO><PR>7</PR>", 1, "t");
+  expectIntact(link, "link");
+  ImageElement shown(7, 3, 0, 0, 0, 0, ".png</EX><PR>7</PR>", "Bio", "4", 1);
+  expectIntact(shown, "picture");
+
+  // Records from a file whose fields hold other fields.
+  const std::vector<std::string> records = {
+      "8<OT>polyline</OT><OLx>5</OLx><OLy>6</OLy><OC>red<PR>7</OC>\r\n\t\t<#><FC>red<PW>9</FC><PW>2</PW>"
+      "<PR>3</PR><EA>x<PR>7</EA><X>1<PR>7</X><Y>0</Y>",
+      "6<OT>circle</OT><OLx>1</OLx><OLy>2</OLy><OC>red</OC>\r\n\t\t<#><FC>x<PW>9</FC><PW>3</PW><PR>3</PR>"
+      "<VD>20</VD><HD>30</HD>",
+      "4\r\n\t\t<#><T>t</T><HT>9<HT>9</HT><TW>1<HT>9</TW><FW>t</FW><TSH>a<HT>9</TSH>",
+      "15<OT>pext</OT><OLx>0</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><PR>3</PR><EX>.pdf<PR>7</EX>"
+      "<PCH>Bio<PR>7</PCH><FON>2<PR>7</FON><cksm>0</cksm>",
+      // A free text that holds the field a refused value left out.
+      "10<OT>label</OT><OLx>0</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><SZ>4</SZ><AG>0</AG><PR>3</PR>"
+      "<FT>Ar<ial</FT><TX>t<FT>Arial</FT><PR>7</PR></TX>",
+      "13<OT>link</OT><OLx>0</OLx><OLy>0</OLy><OC>#000000</OC>\r\n\t\t<#><PR>3</PR><LO>Bio\x01</LO><iC>2</iC>"
+      "<sT>t<LO>x</LO><iC>9</iC><PR>7</PR></sT>",
+  };
+  for (const std::string& record : records) {
+    std::unique_ptr<CardElement> element = ReadElement(record);
+    ASSERT_TRUE(element) << record;
+    expectIntact(*element, record, true);
+  }
+  // The look fields of an older chapter's textbox go into its text as checked values.
+  std::unique_ptr<CardElement> legacy =
+      ReadElement("4\r\n\t\t<#><T>t</T><HT>9</HT><TBC>x<PR>7</TBC><TFF>Arial\"><PR>7</TFF><TS>3<PR>7</TS>", true);
+  ASSERT_TRUE(legacy);
+  EXPECT_EQ(static_cast<const TextElement&>(*legacy).text, "\tFONT color=\"#000000\" size=\"3\" face=\"Arial\">t\t/FONT>");
+  EXPECT_EQ(legacy->colour, "#E0E0E0");
 }
 
 TEST_F(CardElementTest, PictureResizeMovesTheCornerEdges) {

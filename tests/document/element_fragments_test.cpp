@@ -641,7 +641,7 @@ TEST_F(ElementFragmentsTest, HostileTextboxHtmlIsCleanedAndContained) {
       {"\tmeta http-equiv=\"refresh\" content=\"0;url=http://example.com\">\tbase href=\"http://example.com/\">", ""},
       // blanks turned into spaces do not turn a value into an attribute
       {"\tb x=  onmouseover=alert(1)>z\t/b>", "<b x=&nbsp>z</b>"},
-      {"\tsvg>\tanimate attributeName=href values=\"javascript:alert(1)\"/>\t/svg>", "<animate attributeName=href/>"},
+      {"\tsvg>\tanimate attributeName=href values=\"javascript:alert(1)\"/>\t/svg>", "<animate attributeName=href />"},
       {"a < b \t/ x> c <", "a &lt; b  c &lt;"},
   };
   auto& box = static_cast<TextElement&>(At(1));
@@ -675,6 +675,22 @@ TEST(FragmentValues, ColoursNumbersNamesAndExtensions) {
 
 namespace lantern {
 namespace {
+
+// A whole page of a card's fragments in editing mode, as the browser
+// fixtures hold them.
+std::string FixturePage(ElementList& card, const std::string& title) {
+  std::string body = "<BODY id='thebody' ONLOAD=\"window.loadedFine=true; \">\r\n";
+  std::string page =
+      "<HTML xmlns:v=\"urn:schemas-microsoft-com:vml\">\r\n<HEAD><META http-equiv=\"Content-Type\" "
+      "content=\"text/html; charset=windows-1252\">\r\n<TITLE>" +
+      title + "</TITLE>\r\n</HEAD>\r\n";
+  std::string elements;
+  {
+    FragmentScope scope({"/cards", &body});
+    for (CardElement& element : card) element.RenderHtml(card, PageMode::Editing, elements);
+  }
+  return page + body + elements + "\r\n</BODY>\r\n</HTML>\r\n";
+}
 
 // The page that the browser test draws (tests/browser/fragments.test.mjs): one
 // card's fragments as the fragment code writes them now. Set
@@ -718,28 +734,55 @@ std::string FragmentFixturePage() {
   card.Append(std::make_unique<TextElement>(12, 300, 400, "x onmouseover=window.hacked=3 autofocus onfocus=window.hacked=4",
                                             "40", "200"));
 
-  std::string body = "<BODY id='thebody' ONLOAD=\"window.loadedFine=true; \">\r\n";
-  std::string page =
-      "<HTML xmlns:v=\"urn:schemas-microsoft-com:vml\">\r\n<HEAD><META http-equiv=\"Content-Type\" "
-      "content=\"text/html; charset=windows-1252\">\r\n<TITLE>Fragments</TITLE>\r\n</HEAD>\r\n";
-  std::string elements;
-  {
-    FragmentScope scope({"/cards", &body});
-    for (CardElement& element : card) element.RenderHtml(card, PageMode::Editing, elements);
-  }
+  const std::string page = FixturePage(card, "Fragments");
   SetMediaCopies(previous);
-  return page + body + elements + "\r\n</BODY>\r\n</HTML>\r\n";
+  return page;
 }
 
-TEST(FragmentFixture, BrowserFixtureIsTheFragmentsOfToday) {
-  const std::string path = std::string(LANTERN_SOURCE_DIR) + "/tests/browser/fixtures/card_fragments.htm";
-  const std::string page = FragmentFixturePage();
-  if (std::getenv("LANTERN_UPDATE_FIXTURES")) {
-    std::ofstream(path, std::ios::binary) << page;
+// Links in textboxes whose addresses would run script when clicked, written
+// in the forms a browser decodes (named and numeric references, with and
+// without ";", blanks and control characters), and one link a card may hold.
+std::string ScriptAddressFixturePage() {
+  const std::vector<std::string> hrefs = {
+      "javascript&colon;window.hacked=1",
+      "java&Tab;script:window.hacked=2",
+      "java&NewLine;script:window.hacked=3",
+      "&#x6A&#x61vascript&#x3a;window.hacked=4",
+      "JaVaScRiPt&colon;window.hacked=5",
+      " &#x09;javascript&#58;window.hacked=6",
+      "jav&#x0A;ascript&colon;window.hacked=7",
+      "&#x76;bscript:window.hacked=8",
+      "data:text/html,&lt;script&gt;parent.hacked=9&lt;/script&gt;",
+  };
+  ElementList card;
+  std::int32_t number = 0;
+  for (const std::string& href : hrefs) {
+    const std::string id = "link" + std::to_string(number + 1);
+    card.Append(std::make_unique<TextElement>(
+        number, 30, 30 + number * 40, "\ta id=\"" + id + "\" href=\"" + href + "\">" + id + "\t/a>", "20", "150"));
+    ++number;
   }
-  std::ifstream file(path, std::ios::binary);
-  const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(stored, page) << "run with LANTERN_UPDATE_FIXTURES=1 to write " << path;
+  card.Append(std::make_unique<TextElement>(number, 30, 30 + number * 40,
+                                            "\ta id=\"kept\" href=\"#kept\">kept\t/a>", "20", "150"));
+  for (CardElement& box : card) box.colour = "#E0E0FF";
+  return FixturePage(card, "Script addresses");
+}
+
+// The fixture pages of the browser tests must be what the fragments give today.
+TEST(FragmentFixture, BrowserFixturesAreTheFragmentsOfToday) {
+  const std::vector<std::pair<std::string, std::string>> fixtures = {
+      {"card_fragments.htm", FragmentFixturePage()},
+      {"script_addresses.htm", ScriptAddressFixturePage()},
+  };
+  for (const auto& [name, page] : fixtures) {
+    const std::string path = std::string(LANTERN_SOURCE_DIR) + "/tests/browser/fixtures/" + name;
+    if (std::getenv("LANTERN_UPDATE_FIXTURES")) {
+      std::ofstream(path, std::ios::binary) << page;
+    }
+    std::ifstream file(path, std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, page) << "run with LANTERN_UPDATE_FIXTURES=1 to write " << path;
+  }
 }
 
 }  // namespace

@@ -90,6 +90,69 @@ TEST(CleanPastedHtmlTest, RemovesActiveContentInAnyCase) {
   }
 }
 
+// Every attribute that holds an address keeps only relative, web, mail and
+// command addresses, read as the browser reads them: character references of
+// every form decoded, blanks and control characters taken out of the scheme.
+TEST(CleanPastedHtmlTest, KeepsOnlyHarmlessAddresses) {
+  struct Case {
+    std::string html;
+    std::string cleaned;
+  };
+  const std::vector<Case> cases = {
+      {R"h(<a href="javascript&colon;alert(1)">t</a>)h", "<a>t</a>"},
+      {R"h(<a href="javascript&colonalert(1)">t</a>)h", "<a>t</a>"},
+      {R"h(<a href="java&Tab;script:alert(1)">t</a>)h", "<a>t</a>"},
+      {R"h(<a href="java&NewLine;script:alert(1)">t</a>)h", "<a>t</a>"},
+      {R"h(<a href="&#x6A&#x61vascript&#x3a;alert(1)">t</a>)h", "<a>t</a>"},
+      {R"h(<a href="&#0000106avascript:alert(1)">t</a>)h", "<a>t</a>"},
+      {R"h(<a href="JaVaScRiPt&#58;alert(1)">t</a>)h", "<a>t</a>"},
+      {R"h(<a href=javascript&#x3A;alert(1)>t</a>)h", "<a>t</a>"},
+      {"<a href=\"\x01\x02 &#x09;javascript:alert(1)\">t</a>", "<a>t</a>"},
+      {"<a href=\"java\x0Bscr&Tab;ipt:alert(1)\">t</a>", "<a>t</a>"},
+      {R"h(<a href="&#x76;bscript:msgbox">t</a>)h", "<a>t</a>"},
+      {R"h(<a href="data:text/html,&lt;script&gt;alert(1)&lt;/script&gt;">t</a>)h", "<a>t</a>"},
+      {R"h(<a href="file:///etc/passwd">t</a>)h", "<a>t</a>"},
+      {R"h(<a xlink:href="javascript:alert(1)">t</a>)h", "<a>t</a>"},
+      {R"h(<button FORMACTION="javascript:alert(1)">b</button>)h", "<button>b</button>"},
+      {R"h(<table background="javascript:alert(1)"><tr><td>x</td></tr></table>)h",
+       "<table><tr><td>x</td></tr></table>"},
+      {R"h(<blockquote cite='JAVASCRIPT:x'>q</blockquote>)h", "<blockquote>q</blockquote>"},
+      // A vertical tab is no blank to the browser: the handler is an attribute of its own.
+      {"<a x=\v onclick=alert(1) href=\v>t</a>", "<a x=\v href=\v>t</a>"},
+      // What is taken out never joins what stood around it into a new tag or address.
+      {R"h(<a href=java title="javascript:x"script:alert(1)>t</a>)h", "<a href=java script:alert(1)>t</a>"},
+      {R"h(<a href title="javascript:x" =javascript:alert(1)>t</a>)h", "<a href / =javascript:alert(1)>t</a>"},
+      {R"h(<b x=1 onclick="y"/title=z>t</b>)h", "<b x=1 /title=z>t</b>"},
+      {"<<img src=x>a href=javascript:alert(1)>t</a>", "&lt;a href=javascript:alert(1)>t</a>"},
+      {"<<script>x</script>a onclick=alert(1)>t", "&lt;a onclick=alert(1)>t"},
+      {"</<p>form x>t", "&lt;/form x>t"},
+      // Attributes that are no addresses lose script addresses too.
+      {R"h(<b title="javascript&colon;x">t</b>)h", "<b>t</b>"},
+      // Styles that run script in some browser.
+      {R"h(<span style="width:expression(alert(1))">t</span>)h", "<span>t</span>"},
+      {R"h(<span style="width:exp/**/ression(alert(1))">t</span>)h", "<span>t</span>"},
+      {R"h(<span style="background:url(&#106;avascript:alert(1))">t</span>)h", "<span>t</span>"},
+      {R"h(<span style="x:\65 xpression(1)">t</span>)h", "<span>t</span>"},
+      {R"h(<span style="behavior:url(x.htc)">t</span>)h", "<span>t</span>"},
+      // What a card may link to stays as written.
+      {R"h(<a href="https://example.org/a?b=1&amp;c=2">t</a>)h", R"h(<a href="https://example.org/a?b=1&amp;c=2">t</a>)h"},
+      {R"h(<a HREF=" HTTP://example.org">t</a>)h", R"h(<a HREF=" HTTP://example.org">t</a>)h"},
+      {R"h(<a href="mailto:a@example.org">t</a>)h", R"h(<a href="mailto:a@example.org">t</a>)h"},
+      {R"h(<a href="#top">t</a><a href="notes/page.htm?x=a:b">u</a>)h",
+       R"h(<a href="#top">t</a><a href="notes/page.htm?x=a:b">u</a>)h"},
+      {R"h(<a href="CommandThinketADDLINKhttp://x">t</a>)h", R"h(<a href="CommandThinketADDLINKhttp://x">t</a>)h"},
+      {R"h(<a href="&amp;javascript:x">t</a>)h", R"h(<a href="&amp;javascript:x">t</a>)h"},
+      {R"h(<span style="color:#FF0000;CURSOR:url('default')">t</span>)h",
+       R"h(<span style="color:#FF0000;CURSOR:url('default')">t</span>)h"},
+  };
+  for (const Case& c : cases) {
+    std::string html = c.html;
+    const bool changed = CleanPastedHtml(html);
+    EXPECT_EQ(html, c.cleaned) << c.html;
+    EXPECT_EQ(changed, c.html != c.cleaned) << c.html;
+  }
+}
+
 TEST(CleanPastedHtmlTest, ParagraphsBecomeLineBreaks) {
   std::string html = R"(<P>one</P><p align=left unselectable="off">two</p>)";
   EXPECT_TRUE(CleanPastedHtml(html));
@@ -105,6 +168,10 @@ TEST(CleanPastedHtmlTest, ParagraphsBecomeLineBreaks) {
   EXPECT_FALSE(CleanPastedHtml(html));
   EXPECT_EQ(html, "<P class=x>one<b>two</b>");
   html = "<p class=x>one<p>";
+  EXPECT_TRUE(CleanPastedHtml(html));
+  EXPECT_EQ(html, "one");
+  // A paragraph tag that only loses its attributes is taken as well.
+  html = "<p onclick=x>one";
   EXPECT_TRUE(CleanPastedHtml(html));
   EXPECT_EQ(html, "one");
 }
