@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/element_kinds.h"
+#include "document/filled_text.h"
 #include "document/key_material.h"
 #include "document/scrambler.h"
 #include "document/string_helpers.h"
@@ -81,22 +82,6 @@ constexpr std::string_view kWeightingPrompt =
 constexpr std::string_view kWeightingValues =
     "Possible Values for Significance Weighting are 20,40,60 and 80. \n\nQuitting.";
 constexpr std::string_view kProblem = "Problem";
-
-// The text with each "%s" replaced by the next value.
-std::string Filled(std::string_view text, std::initializer_list<std::string_view> values) {
-  std::string out;
-  auto value = values.begin();
-  std::size_t position = 0;
-  while (true) {
-    std::size_t mark = text.find("%s", position);
-    if (mark == std::string_view::npos || value == values.end()) break;
-    out.append(text.substr(position, mark - position));
-    out.append(*value++);
-    position = mark + 2;
-  }
-  out.append(text.substr(position));
-  return out;
-}
 
 StoreConversion& InstalledStoreConversion() {
   static StoreConversion conversion;

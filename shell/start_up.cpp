@@ -6,7 +6,6 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "platform/files.h"
@@ -398,7 +397,10 @@ std::string ChapterToOpenAtStart(StartValues& start, const Settings& settings) {
       return "";
     }
   }
-  if (!std::ifstream(last, std::ios::binary)) return "";
+  // Looked at, not opened: a FIFO or device left under the last chapter's
+  // name would block the start for ever.
+  std::error_code statError;
+  if (!std::filesystem::is_regular_file(last, statError)) return "";
   start.commandTail = AfterBlank(last);
   return last;
 }

@@ -9,11 +9,12 @@
 #include <unordered_set>
 
 #include "document/card.h"
+#include "document/filled_text.h"
 #include "document/string_helpers.h"
 #include "document/tagged_text.h"
 #include "platform/files.h"
 #include "platform/ui.h"
-#include "study/filled_text.h"
+#include "study/decimal.h"
 
 namespace lantern {
 
@@ -35,16 +36,6 @@ constexpr std::string_view kReviewLogFailed = "Unable to write the review log '%
 
 bool IsBlank(char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; }
 
-template <class Number>
-std::optional<Number> Decimal(std::string_view text, Number lowest, Number highest) {
-  Number value{};
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest) {
-    return std::nullopt;
-  }
-  return value;
-}
 
 // Walks the fields of a progress file strictly: between fields only blanks
 // and line breaks, every field closed, no field empty or holding another.

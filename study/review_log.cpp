@@ -5,6 +5,7 @@
 
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "study/decimal.h"
 
 namespace lantern {
 
@@ -46,16 +47,6 @@ std::optional<std::string> Unescaped(std::string_view text) {
   return out;
 }
 
-template <class Number>
-std::optional<Number> Decimal(std::string_view text, Number lowest, Number highest) {
-  Number value{};
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest) {
-    return std::nullopt;
-  }
-  return value;
-}
 
 }  // namespace
 

@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/ui.h"
 #include "shell/settings.h"
-#include "study/filled_text.h"
+#include "document/filled_text.h"
 #include "study/progress_store.h"
 #include "study/review_log.h"
 

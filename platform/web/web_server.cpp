@@ -7,9 +7,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "platform/files.h"
 #include "platform/web/web_connections.h"
 #include "platform/web/web_security.h"
 #include "platform/web/windows1252.h"
@@ -51,13 +51,11 @@ bool IsPage(const std::filesystem::path& file) {
   return extension == ".htm" || extension == ".html";
 }
 
+// Read through Files, which opens without waiting and refuses what is not a
+// regular file, so that a FIFO put in a served folder cannot hold a worker.
 std::optional<std::string> ReadWhole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(content).str();
+  constexpr std::uint64_t kLargestServedFile = 256ull << 20;
+  return RealFiles().ReadAll(file.string(), kLargestServedFile);
 }
 
 void Refuse(httplib::Response& response, int status) {

@@ -20,6 +20,7 @@
 #include "document/scrambler.h"
 #include "key_option.h"
 #include "platform/file_access.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "tool_command.h"
@@ -183,6 +184,9 @@ int Pack(const Arguments& args, const std::optional<std::string>& kindOption) {
 
   std::optional<std::string> text = TheFiles().ReadAll(in, static_cast<std::uint64_t>(Scrambler::kBufferSize));
   if (!text) return Fail(CannotRead(args[0], in, Scrambler::kBufferSize));
+  // The whole write, and its check, under the chapter's lock, as every chapter writer does.
+  FileLock lock(out);
+  if (!lock.Held()) return Fail(lock.error());
   // A chapter that was made read-only is not replaced behind its owner's back.
   if (!MayReplaceFile(out)) return Fail("'" + args[1] + "' is read-only; it was not replaced");
   if (text->rfind("<TMFM>", 0) != 0) return Fail("'" + args[0] + "' is not a chapter text (it must begin with <TMFM>)");

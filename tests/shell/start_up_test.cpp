@@ -185,6 +185,9 @@ TEST(StartStateTest, TheStudyWindowOpensTheTailsChapterOrTheLastOne) {
   const std::string tutorial = home.File("Example_First_Time_User.tkb");
   std::ofstream(botany) << "chapter";
   std::ofstream(tutorial) << "chapter";
+  // A FIFO left under the last chapter's name: opening it would wait for ever.
+  const std::string fifo = home.File("Pipe.tkb");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string kAsk = "Do you wish to continue reviewing the tutorial where you left off ??";
 
   struct Case {
@@ -204,6 +207,7 @@ TEST(StartStateTest, TheStudyWindowOpensTheTailsChapterOrTheLastOne) {
       {"", true, true, botany, "", {}, "", ""},
       {" Thinket", false, true, botany, "", {}, "", " Thinket"},
       {"", false, true, home.File("Gone.tkb"), "", {}, "", ""},
+      {"", false, true, fifo, "", {}, "", ""},
       {"", false, true, tutorial, "", Answer::Yes, tutorial, " " + tutorial},
       {"", false, true, tutorial, "(", Answer::No, "", ""},
       {"", false, true, tutorial, "3", {}, "", ""},
