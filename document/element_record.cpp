@@ -72,7 +72,7 @@ bool IsOfKind(std::string_view value, ValueKind kind) {
   switch (kind) {
     case ValueKind::Colour:
       if (value.size() == 7 && value[0] == '#') return std::all_of(value.begin() + 1, value.end(), IsHex);
-      return value.size() <= 32 && std::all_of(value.begin(), value.end(), IsLetter);
+      return IsOfKind(value, ValueKind::Word);  // a colour's name
     case ValueKind::Number: return IsNumber(value);
     case ValueKind::Arrow:
       for (std::string_view arrow : {"block", "classic", "diamond", "oval", "open"}) {

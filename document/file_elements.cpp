@@ -36,10 +36,6 @@ namespace {
 
 Box ImageBox(const ImageElement& image) { return {image.x, image.y, image.width, image.height}; }
 
-}  // namespace
-
-namespace {
-
 // A name given to an element; one that could break its record is dropped.
 std::string AsName(std::string_view name) {
   return element_detail::OfKind(name, element_detail::ValueKind::Name, "");

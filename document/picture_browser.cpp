@@ -80,7 +80,7 @@ void PictureBrowser::Reload() {
   const StoreWalk walk = WalkStoreIndex(index.text, chapter_->Name());
   if (walk.otherChapter) ShowMessage(kImagesError);
   for (const StoreRecord& record : walk.records) {
-    entries_.push_back({ParseInt(record.number), record.Checksum(), record.extension, record});
+    entries_.push_back({ParseInt(record.number), record});
   }
   std::stable_sort(entries_.begin(), entries_.end(),
                    [](const Entry& a, const Entry& b) { return a.number < b.number; });
@@ -107,7 +107,8 @@ std::string PictureBrowser::TotalText() const {
 std::optional<StoredObjectChoice> PictureBrowser::Shown() const {
   if (chapter_ == nullptr || entries_.empty()) return std::nullopt;
   const Entry& entry = entries_[shown_];
-  return StoredObjectChoice{chapter_->Name(), chapter_->Path(), entry.number, entry.checksum, entry.extension};
+  return StoredObjectChoice{chapter_->Name(), chapter_->Path(), entry.number, entry.record.Checksum(),
+                            entry.record.extension};
 }
 
 std::string PictureBrowser::WriteShownPage() {

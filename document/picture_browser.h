@@ -85,9 +85,7 @@ class PictureBrowser {
 
  private:
   struct Entry {
-    std::int32_t number;
-    std::uint32_t checksum;
-    std::string extension;
+    std::int32_t number;  // the record's number, read once for sorting
     StoreRecord record;
   };
   void Reload();

@@ -77,11 +77,11 @@ std::optional<std::string> ResolveLinks(std::string path) {
 
 // Opens a file that must be a regular file. O_NONBLOCK keeps the open itself
 // from waiting on a FIFO or a device; it is cleared once the file is known
-// to be regular. -1 (errno set) when it cannot be opened or is not regular.
-int OpenRegular(const std::string& path, int flags, mode_t mode = 0) {
+// to be regular. -1 (errno set) when it cannot be opened or is not regular;
+// else the descriptor, with the file's details in `info`.
+int OpenRegular(const std::string& path, int flags, struct stat& info, mode_t mode = 0) {
   int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
   if (fd < 0) return -1;
-  struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     const int cause = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
@@ -187,10 +187,10 @@ int CreateTemporary(const std::string& folder, const std::string& name, std::str
 class PosixFiles final : public Files {
  public:
   std::optional<std::string> ReadAll(const std::string& path, std::uint64_t maxSize) override {
-    int fd = OpenRegular(path, O_RDONLY);
-    if (fd < 0) return std::nullopt;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) > maxSize) {
+    int fd = OpenRegular(path, O_RDONLY, info);
+    if (fd < 0) return std::nullopt;
+    if (static_cast<std::uint64_t>(info.st_size) > maxSize) {
       ::close(fd);
       return std::nullopt;
     }
@@ -208,13 +208,9 @@ class PosixFiles final : public Files {
   }
 
   std::optional<std::string> ReadAt(const std::string& path, std::uint64_t offset, std::uint64_t size) override {
-    int fd = OpenRegular(path, O_RDONLY);
-    if (fd < 0) return std::nullopt;
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
+    int fd = OpenRegular(path, O_RDONLY, info);
+    if (fd < 0) return std::nullopt;
     const auto length = static_cast<std::uint64_t>(info.st_size);
     std::string data(offset >= length ? 0 : static_cast<std::size_t>(std::min(size, length - offset)), '\0');
     std::size_t done = 0;
@@ -282,17 +278,13 @@ class PosixFiles final : public Files {
     // Whether this write creates the file: a failed write then removes it
     // again rather than leaving an empty file behind.
     bool created = false;
-    int fd = OpenRegular(*target, O_RDWR | O_NOFOLLOW);
+    struct stat info {};
+    int fd = OpenRegular(*target, O_RDWR | O_NOFOLLOW, info);
     if (fd < 0 && errno == ENOENT) {
-      fd = OpenRegular(*target, O_RDWR | O_NOFOLLOW | O_CREAT | O_EXCL, 0600);
+      fd = OpenRegular(*target, O_RDWR | O_NOFOLLOW | O_CREAT | O_EXCL, info, 0600);
       created = fd >= 0;
     }
     if (fd < 0) return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-      ::close(fd);
-      return false;
-    }
     const off_t oldLength = info.st_size;
     const off_t position = atEnd ? oldLength : offset;
     // The bytes this write covers within the old length, to put back when

@@ -1,7 +1,6 @@
 #include "study/progress_store.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -253,15 +252,19 @@ bool ProgressStore::OpenChapter(const std::string& chapterPath, ProgressList& li
   return LoadProgress({chapterPath}, list);
 }
 
+void ProgressStore::Release(const std::string& chapterPath, ProgressList& list) {
+  list.RemoveChapter(chapterPath);
+  holds_.erase(chapterPath);
+  notRecorded_.erase(chapterPath);
+}
+
 bool ProgressStore::CloseChapter(const std::string& chapterPath, ProgressList& list) {
   if (Recording(chapterPath)) {
     if (const ProgressList::ChapterBlock* chapter = list.FindChapter(chapterPath)) {
       if (!WriteChapter(*chapter)) return false;
     }
   }
-  list.RemoveChapter(chapterPath);
-  holds_.erase(chapterPath);
-  notRecorded_.erase(chapterPath);
+  Release(chapterPath, list);
   return true;
 }
 
@@ -355,11 +358,7 @@ bool ProgressStore::SaveAndRelease(ProgressList& list) {
   for (const ProgressList::ChapterBlock& chapter : list.Chapters()) {
     if (result.savedChapters.contains(chapter.path) || !Recording(chapter.path)) released.push_back(chapter.path);
   }
-  for (const std::string& path : released) {
-    list.RemoveChapter(path);
-    holds_.erase(path);
-    notRecorded_.erase(path);
-  }
+  for (const std::string& path : released) Release(path, list);
   return result.written;
 }
 

@@ -130,6 +130,8 @@ class ProgressStore {
   void RecordReview(const std::string& chapterPath, const ReviewLine& line);
 
  private:
+  // Forgets a chapter: its entries, its hold on the progress file, its mark.
+  void Release(const std::string& chapterPath, ProgressList& list);
   // Writes one chapter's file; false after "Unable to save user data".
   bool WriteChapter(const ProgressList::ChapterBlock& chapter);
   // Renames a file that cannot be trusted out of the way; the new name, or

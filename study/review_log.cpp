@@ -1,7 +1,6 @@
 #include "study/review_log.h"
 
 #include <array>
-#include <charconv>
 
 #include "platform/file_lock.h"
 #include "platform/files.h"

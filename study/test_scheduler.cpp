@@ -297,11 +297,12 @@ void TestScheduler::CycleTextboxMark(std::int32_t textboxNumber, bool autoDown) 
     ShowMessage(kDemoMode, "Info", Buttons::Ok, Icon::Information);
     return;
   }
-  if (!chapter || !card || !FindElement(card->elements, textboxNumber)) {
+  CardElement* marked = chapter && card ? FindElement(card->elements, textboxNumber) : nullptr;
+  if (!marked) {
     ShowMessage(kUnknownElement);
     return;
   }
-  TextElement* textbox = AsTextbox(FindElement(card->elements, textboxNumber));
+  TextElement* textbox = AsTextbox(marked);
   if (!textbox) return;
   const Timing timing = CurrentTiming();
   for (CardElement& element : card->elements) {

@@ -170,7 +170,7 @@
       opened.then(() => post('loaded', windows1252(url), 'text/plain; charset=windows-1252')).catch(() => {});
     },
 
-    checkConnection: () => checkConnection(),
+    checkConnection,
   };
   window.LanternChannel = channel;
 

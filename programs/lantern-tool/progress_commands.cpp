@@ -7,7 +7,6 @@
 //
 // Nothing here writes a file. Times are shown in local time.
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -33,8 +32,7 @@ std::string LocalTimeText(std::int64_t seconds) {
 
 // A progress file read as the program reads it; no value after the error.
 std::optional<ProgressFileRead> ReadProgressFile(const std::string& file, int& status) {
-  std::error_code error;
-  const std::string path = std::filesystem::absolute(file, error).string();
+  const std::string path = Absolute(file);
   const std::optional<std::uint64_t> size = TheFiles().Size(path);
   if (!size) {
     status = Fail("cannot read the progress file '" + file + "'");
@@ -116,8 +114,7 @@ int Reviews(Arguments args) {
   bool csv = false;
   std::erase_if(args, [&csv](const std::string& arg) { return arg == "--csv" ? (csv = true) : false; });
   if (args.size() != 1) return Fail("usage: lantern-tool reviews [--csv] USER_FOLDER");
-  std::error_code error;
-  const std::string path = ReviewLogPath(std::filesystem::absolute(args[0], error).string());
+  const std::string path = ReviewLogPath(Absolute(args[0]));
   const std::optional<std::string> text = TheFiles().ReadAll(path, UINT64_MAX);
   if (!text) return Fail("cannot read the review log '" + path + "'");
   std::vector<std::size_t> badLines;

@@ -185,7 +185,7 @@ int Check(FileObjectStore& store, const std::string& chapter) {
   const std::int64_t dataLength = index.fileLength - index.DataStart();
   int problems = 0;
   auto problem = [&problems](const std::string& text) {
-    std::cerr << "lantern-tool: " << text << "\n";
+    Fail(text);
     ++problems;
   };
   if (!walk.complete) {

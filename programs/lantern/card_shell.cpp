@@ -1,7 +1,5 @@
 #include "card_shell.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
@@ -391,7 +389,7 @@ bool OpenBrowser(const std::string& address, const std::string& pageFolder, cons
   const std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Lantern</title>\n"
                            "<meta http-equiv=\"refresh\" content=\"0; url=" + quoted + "\"></head>\n"
                            "<body><a href=\"" + quoted + "\">Lantern</a></body></html>\n";
-  if (!TheFiles().WriteAtomic(openingPage, page) || ::chmod(openingPage.c_str(), 0600) != 0) return false;
+  if (!TheFiles().WriteAtomic(openingPage, page)) return false;  // a new file, so 0600
   const std::string target = FileAddress(openingPage);
   StartError error = options.browser.empty() ? TheShell().OpenDocument(target)
                                              : TheShell().StartProgram(options.browser, {target});
