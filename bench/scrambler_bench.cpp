@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "document/block_cipher.h"
-#include "document/key_material.h"
-#include "document/scrambler.h"
+#include "crypto/block_cipher.h"
+#include "crypto/key_material.h"
+#include "crypto/scrambler.h"
 
 namespace lantern {
 namespace {

@@ -13,7 +13,7 @@
 #include "document/chapter.h"
 #include "document/element_kinds.h"
 #include "document/file_object_store.h"
-#include "document/scrambler.h"
+#include "crypto/scrambler.h"
 #include "platform/files.h"
 
 namespace lantern {

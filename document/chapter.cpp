@@ -9,8 +9,8 @@
 
 #include "document/element_kinds.h"
 #include "document/filled_text.h"
-#include "document/key_material.h"
-#include "document/scrambler.h"
+#include "crypto/key_material.h"
+#include "crypto/scrambler.h"
 #include "document/string_helpers.h"
 #include "document/tagged_text.h"
 #include "platform/clock.h"

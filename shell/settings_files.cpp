@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "document/key_material.h"
-#include "document/scrambler.h"
+#include "crypto/key_material.h"
+#include "crypto/scrambler.h"
 #include "platform/file_lock.h"
 #include "platform/ui.h"
 #include "shell/settings.h"

@@ -16,8 +16,8 @@
 
 #include "console_ui.h"
 #include "document/chapter.h"
-#include "document/key_material.h"
-#include "document/scrambler.h"
+#include "crypto/key_material.h"
+#include "crypto/scrambler.h"
 #include "key_option.h"
 #include "platform/file_access.h"
 #include "platform/file_lock.h"

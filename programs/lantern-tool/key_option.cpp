@@ -1,6 +1,6 @@
 #include "key_option.h"
 
-#include "document/key_material.h"
+#include "crypto/key_material.h"
 
 namespace lantern::tool {
 

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "console_ui.h"
-#include "document/key_material.h"
-#include "document/scrambler.h"
+#include "crypto/key_material.h"
+#include "crypto/scrambler.h"
 #include "key_option.h"
 #include "platform/file_access.h"
 #include "tool_command.h"

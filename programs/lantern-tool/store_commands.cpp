@@ -9,7 +9,7 @@
 
 #include "console_ui.h"
 #include "document/file_object_store.h"
-#include "document/scrambler.h"
+#include "crypto/scrambler.h"
 #include "document/string_helpers.h"
 #include "key_option.h"
 #include "platform/file_access.h"

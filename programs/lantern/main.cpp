@@ -17,7 +17,7 @@
 #include "card_shell.h"
 #include "platform/console_ui.h"
 #include "document/file_object_store.h"
-#include "document/key_material.h"
+#include "crypto/key_material.h"
 #include "document/time_stamp.h"
 #include "platform/posix/event_loop.h"
 #include "platform/posix/instance_bus.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "document/element_kinds.h"
-#include "document/key_material.h"
-#include "document/scrambler.h"
+#include "crypto/key_material.h"
+#include "crypto/scrambler.h"
 #include "platform/fake/faulty_files.h"
 #include "test_support.h"
 

@@ -20,8 +20,8 @@
 
 #include "document/chapter.h"
 #include "document/element_kinds.h"
-#include "document/key_material.h"
-#include "document/scrambler.h"
+#include "crypto/key_material.h"
+#include "crypto/scrambler.h"
 #include "platform/fake/faulty_files.h"
 #include "platform/file_lock.h"
 #include "test_support.h"

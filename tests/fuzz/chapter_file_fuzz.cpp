@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "document/chapter.h"
-#include "document/key_material.h"
-#include "document/scrambler.h"
+#include "crypto/key_material.h"
+#include "crypto/scrambler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace lantern;

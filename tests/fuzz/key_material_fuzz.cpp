@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "document/key_material.h"
+#include "crypto/key_material.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "document/packer.h"
-#include "document/scrambler.h"
+#include "crypto/packer.h"
+#include "crypto/scrambler.h"
 
 namespace {
 

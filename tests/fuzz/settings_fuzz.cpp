@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "document/key_material.h"
-#include "document/scrambler.h"
+#include "crypto/key_material.h"
+#include "crypto/scrambler.h"
 #include "shell/settings.h"
 #include "shell/user_list.h"
 

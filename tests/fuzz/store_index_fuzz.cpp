@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include "document/file_object_store.h"
-#include "document/key_material.h"
-#include "document/scrambler.h"
+#include "crypto/key_material.h"
+#include "crypto/scrambler.h"
 #include "document/string_helpers.h"
 #include "platform/files.h"
 #include "platform/ui.h"

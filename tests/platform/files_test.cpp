@@ -15,7 +15,7 @@
 #include <set>
 
 #include "document/chapter.h"
-#include "document/key_material.h"
+#include "crypto/key_material.h"
 #include "platform/fake/faulty_files.h"
 #include "test_support.h"
 

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "document/key_material.h"
+#include "crypto/key_material.h"
 #include "tool_test.h"
 
 #ifdef LANTERN_TOOL

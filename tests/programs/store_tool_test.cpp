@@ -9,7 +9,7 @@
 #include <string>
 
 #include "document/file_object_store.h"
-#include "document/scrambler.h"
+#include "crypto/scrambler.h"
 #include "tool_test.h"
 
 #ifdef LANTERN_TOOL

@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "document/key_material.h"
-#include "document/scrambler.h"
+#include "crypto/key_material.h"
+#include "crypto/scrambler.h"
 #include "platform/fake/faulty_files.h"
 #include "shell/user_list.h"
 #include "test_support.h"

@@ -1,4 +1,4 @@
-#include "document/key_material.h"
+#include "crypto/key_material.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,10 +1,10 @@
-#include "document/scrambler.h"
+#include "crypto/scrambler.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "document/key_material.h"
+#include "crypto/key_material.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ui.h"

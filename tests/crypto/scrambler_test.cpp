@@ -1,4 +1,4 @@
-#include "document/scrambler.h"
+#include "crypto/scrambler.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "document/key_material.h"
+#include "crypto/key_material.h"
 #include "platform/fake/faulty_files.h"
 #include "test_support.h"
 

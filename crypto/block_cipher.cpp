@@ -1,4 +1,4 @@
-#include "document/block_cipher.h"
+#include "crypto/block_cipher.h"
 
 namespace lantern {
 namespace {

@@ -1,4 +1,4 @@
-#include "document/packer.h"
+#include "crypto/packer.h"
 
 #include <cstring>
 #include <random>

@@ -12,7 +12,7 @@
 // system's texts; the buffer is then abandoned and the caller writes nothing.
 //
 // The keys (pad string, digit string) come from the program's key material
-// (document/key_material.h). The time-seeded choices (where bloat starts
+// (crypto/key_material.h). The time-seeded choices (where bloat starts
 // taking its inserted bytes, the packer's random padding) come from the two
 // sources below, which tests replace to make an encoding repeatable.
 //
@@ -28,8 +28,8 @@
 #include <string>
 #include <string_view>
 
-#include "document/block_cipher.h"
-#include "document/packer.h"
+#include "crypto/block_cipher.h"
+#include "crypto/packer.h"
 
 namespace lantern {
 

@@ -1,8 +1,8 @@
-#include "document/key_material.h"
+#include "crypto/key_material.h"
 
 #include <fstream>
 
-#include "document/block_cipher.h"
+#include "crypto/block_cipher.h"
 #include "test_support.h"
 
 namespace lantern {

@@ -1,4 +1,4 @@
-#include "document/packer.h"
+#include "crypto/packer.h"
 
 #include <algorithm>
 #include <cstring>
