@@ -193,6 +193,78 @@ int PatientRecord::CompletenessCount() const {
   return count;
 }
 
+namespace {
+
+// A copy of the background details competing to be loaded.
+struct Candidate {
+  std::string path, password, stamp = "000000000000";
+  int count = -1;
+  bool Found() const { return count >= 0; }
+};
+
+std::string FileStamp(const std::string& path) {
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(path, error);
+  if (error) return "000000000000";
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::file_clock::to_sys(written).time_since_epoch());
+  return TimeStamp::FromTime(seconds.count());
+}
+
+}  // namespace
+
+bool PatientRecord::ChooseBestBackground(bool checkAll) {
+  Candidate newest, mostComplete;
+  auto compete = [&](const std::string& path, const std::string& password, int count, bool forCompleteness) {
+    const std::string stamp = FileStamp(path);
+    if (stamp > newest.stamp || !newest.Found()) newest = Candidate{path, password, stamp, count};
+    if (forCompleteness && count > mostComplete.count) mostComplete = Candidate{path, password, stamp, count};
+  };
+  auto sameName = [this](const PatientRecord& copy) {
+    return copy.background.firstName == background.firstName && copy.background.lastName == background.lastName &&
+           copy.background.dateOfBirth == background.dateOfBirth;
+  };
+  if (!patientPassword.empty()) {
+    for (MobileStore& store : setup_.stores) {
+      if (!checkAll && !store.inUse) continue;
+      const std::string path = StorePath(store, "ptbd");
+      if (!Exists(path)) continue;
+      PatientRecord copy(setup_);
+      copy.background = background;
+      const bool loaded = copy.LoadBackground(patientPassword, path, false);
+      if (checkAll) {
+        if (!loaded) continue;
+        if (!sameName(copy)) {
+          ShowMessage("Even though the patient record is decrypted at '" + store.root +
+                      "' with the given password, \n the patient Name/DOB is not the same");
+          continue;
+        }
+        store.inUse = store.firstDisk = store.writable = store.holdsRecord = true;
+      }
+      compete(path, patientPassword, loaded ? copy.CompletenessCount() : 0, checkAll);
+    }
+  }
+  {
+    PatientRecord copy(setup_);
+    copy.background = background;
+    const std::string path = ConfirmDataRoot() ? PatientPath("ptbd.oxl") : std::string();
+    if (!path.empty() && Exists(path) && copy.LoadBackground(setup_.practicePassword, path, false)) {
+      compete(path, setup_.practicePassword, copy.CompletenessCount(), true);
+    }
+  }
+  if (!newest.Found()) return false;
+  const Candidate* chosen = &newest;
+  if (mostComplete.Found() && mostComplete.path != newest.path && mostComplete.count != newest.count &&
+      ShowMessage("The latest details are located at '" + newest.path + "' \n but the most detailed are at '" +
+                      mostComplete.path + "'  ( '" + std::to_string(mostComplete.count) + "' entries compared '" +
+                      std::to_string(newest.count) + "' )... \n\n??? ASSUME '" + mostComplete.path +
+                      "' is correct ???",
+                  "", Buttons::YesNo) == Answer::Yes) {
+    chosen = &mostComplete;
+  }
+  return LoadBackground(chosen->password, chosen->path, false);
+}
+
 // ------------------------------------------------------------------- history
 
 void PatientRecord::KeepAside(const std::string& path) {
@@ -205,17 +277,6 @@ void PatientRecord::KeepAside(const std::string& path) {
   }
   ShowMessage("The patient history at '" + path + "' could not be read. It has been kept as '" + kept +
               "' and the history will be saved afresh beside it.");
-}
-
-bool PatientRecord::ReadHistoryCopy(const std::string& path, const std::string& password, bool isStore) {
-  bool decodeFailed = false;
-  std::optional<std::string> text = ReadScrambled(path, password, &decodeFailed);
-  if (!text) return false;
-  if (!ReadHistoryText(*text, history)) {
-    KeepAside(path);
-    return isStore;  // a damaged copy is kept aside and the others still count
-  }
-  return true;
 }
 
 bool PatientRecord::LoadHistory(bool mergeAlternate) {

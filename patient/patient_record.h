@@ -68,6 +68,11 @@ class PatientRecord {
   bool SaveBackgroundEverywhere(bool firstTime);
   bool LoadBackground(const std::string& password, const std::string& path, bool fromFolder);
   int CompletenessCount() const;
+  // Loads the newest or the most complete copy of the background details
+  // from the stores and the patient folder, asking when they differ; with
+  // `checkAll`, every store is tried with the patient password and the ones
+  // that hold this patient are marked as in use. False when none was loaded.
+  bool ChooseBestBackground(bool checkAll);
 
   // History.
   bool LoadHistory(bool mergeAlternate);
@@ -101,7 +106,6 @@ class PatientRecord {
   bool ConfirmDataRoot() { return setup_.confirmDataRoot(); }
   bool WriteScrambled(const std::string& path, std::string_view text, const std::string& password);
   std::optional<std::string> ReadScrambled(const std::string& path, const std::string& password, bool* decodeFailed);
-  bool ReadHistoryCopy(const std::string& path, const std::string& password, bool isStore);
   void KeepAside(const std::string& path);
   bool SaveHistoryToStore(const MobileStore& store, std::string_view text);
   bool WaitForFirstDisk(const MobileStore& store);

@@ -294,3 +294,47 @@ TEST_F(PatientRecordTest, EmergencyDetailsAreFoundOnTheHighestLetter) {
 
 }  // namespace
 }  // namespace lantern::testing
+
+namespace lantern::testing {
+namespace {
+
+TEST_F(PatientRecordTest, TheNewestOrTheMostCompleteBackgroundIsChosen) {
+  record.patientPassword = "ann-secret";
+  AddStore('e', false);
+  record.background.address = "1 Hill St";
+  record.background.religion = "none";
+  record.background.title = "Ms";
+  ASSERT_TRUE(record.SaveBackground(setup.practicePassword, "", false, false));
+  const std::string storeCopy = PatientRecord::StorePath(setup.stores[0], "ptbd");
+  record.background = {};
+  record.background.lastName = "Lee";
+  record.background.firstName = "Ann";
+  record.background.dateOfBirth = "197509060000";
+  record.background.title = "Dr";
+  ASSERT_TRUE(record.SaveBackground("ann-secret", storeCopy, false, true));
+  // The store's copy is the newer one.
+  fs::last_write_time(Folder() + "ptbd.oxl", fs::last_write_time(storeCopy) - std::chrono::hours(1));
+
+  for (const Answer answer : {Answer::Yes, Answer::No}) {
+    SCOPED_TRACE(answer == Answer::Yes ? "Yes" : "No");
+    env.ui.ExpectMessage("The latest details are located at '" + storeCopy + "' \n but the most detailed are at '" +
+                             Folder() + "ptbd.oxl'  ( '3' entries compared '1' )",
+                         answer);
+    ASSERT_TRUE(record.ChooseBestBackground(true));
+    EXPECT_EQ(record.background.title, answer == Answer::Yes ? "Ms" : "Dr");
+    EXPECT_TRUE(setup.stores[0].inUse && setup.stores[0].firstDisk);
+  }
+
+  // A store that opens with the password but holds another patient is left out.
+  record.background.firstName = "Anne";
+  ASSERT_TRUE(record.SaveBackground("ann-secret", storeCopy, false, true));
+  record.background.firstName = "Ann";
+  setup.stores[0].inUse = false;
+  env.ui.ExpectMessage("the patient Name/DOB is not the same");
+  ASSERT_TRUE(record.ChooseBestBackground(true));
+  EXPECT_EQ(record.background.title, "Ms");
+  EXPECT_FALSE(setup.stores[0].inUse);
+}
+
+}  // namespace
+}  // namespace lantern::testing
