@@ -16,65 +16,6 @@
 namespace lantern::tool {
 namespace {
 
-bool IsStandardStream(const std::string& name) { return name == "-"; }
-
-// Reads standard input whole, at most `limit` bytes; no value when it holds more.
-std::optional<std::string> ReadStandardInput(std::size_t limit) {
-  std::string data;
-  char chunk[65536];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) {
-    data.append(chunk, got);
-    if (data.size() > limit) return std::nullopt;
-  }
-  return data;
-}
-
-// The password of --password-file (the file's text without one final line
-// break) or of --key NAME (a key of the key material).
-struct PasswordSource {
-  std::string file;
-  std::string keyName;
-};
-
-std::optional<std::string> ReadPassword(const PasswordSource& source, std::string& error) {
-  if (!source.keyName.empty()) {
-    const auto& names = KeyNames();
-    if (std::find(names.begin(), names.end(), source.keyName) == names.end()) {
-      error = "no key named '" + source.keyName + "' (see lantern-tool keys)";
-      return std::nullopt;
-    }
-    return std::string(Keys().Value(source.keyName));
-  }
-  std::optional<std::string> text;
-  if (IsStandardStream(source.file)) {
-    text = ReadStandardInput(4096);
-  } else {
-    // A stream, so that a pipe such as <(pass show lantern) serves as well as a file.
-    std::ifstream file(source.file, std::ios::binary);
-    std::string read(4097, '\0');
-    if (file && file.read(read.data(), static_cast<std::streamsize>(read.size())).gcount() <= 4096 && !file.bad()) {
-      read.resize(static_cast<std::size_t>(file.gcount()));
-      text = std::move(read);
-    }
-  }
-  if (!text) {
-    error = "cannot read the password file '" + source.file + "'";
-    if (!IsStandardStream(source.file)) {
-      const std::string why = WhyUnreadable(source.file);
-      error += why.empty() ? ": it holds more than 4096 bytes" : ": " + why;
-    }
-    return std::nullopt;
-  }
-  if (!text->empty() && text->back() == '\n') text->pop_back();
-  if (!text->empty() && text->back() == '\r') text->pop_back();
-  if (text->empty()) {
-    error = "the password is empty";
-    return std::nullopt;
-  }
-  return text;
-}
-
 int RunScramble(const Arguments& args, bool encode) {
   UseConsoleUi();
   CommandLine line;
