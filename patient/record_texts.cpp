@@ -50,14 +50,15 @@ constexpr std::array<TaggedOverviewField, 10> kOverviewFields = {{
     {"MRN", &OverviewData::medicalRecordNumber},
 }};
 
-// Every value of a repeated field, each searched from just after the last.
+// Every value of a repeated field, each searched from just after the last;
+// empty ones are passed over, as they are never written.
 std::vector<std::string> ReadRepeated(std::string_view text, std::string_view tag) {
   std::vector<std::string> values;
   std::size_t start = 0;
   while (start < text.size()) {
     FieldSpan span = FindField(text, tag, start);
     if (!span.found) break;
-    values.emplace_back(span.value);
+    if (!span.value.empty()) values.emplace_back(span.value);
     start = span.closingTag + tag.size() + 3;
   }
   return values;
