@@ -14,58 +14,13 @@
 #include "document/element_kinds.h"
 #include "document/file_object_store.h"
 #include "crypto/scrambler.h"
+#include "bench_files.h"
 #include "platform/files.h"
 
 namespace lantern {
 namespace {
 
 constexpr std::size_t kObjectSize = 5000;
-
-// The real file system, counting what passes through it.
-class CountingFiles final : public Files {
- public:
-  std::optional<std::string> ReadAll(const std::string& path, std::uint64_t maxSize) override {
-    ++reads;
-    return RealFiles().ReadAll(path, maxSize);
-  }
-  std::optional<std::string> ReadAt(const std::string& path, std::uint64_t offset, std::uint64_t size) override {
-    ++reads;
-    return RealFiles().ReadAt(path, offset, size);
-  }
-  bool WriteAtomic(const std::string& path, std::string_view data) override {
-    ++writes;
-    return RealFiles().WriteAtomic(path, data);
-  }
-  bool WriteAt(const std::string& path, std::uint64_t offset, std::string_view data) override {
-    ++writes;
-    return RealFiles().WriteAt(path, offset, data);
-  }
-  bool Append(const std::string& path, std::string_view data) override {
-    ++writes;
-    return RealFiles().Append(path, data);
-  }
-  std::optional<std::uint64_t> Size(const std::string& path) override { return RealFiles().Size(path); }
-
-  long reads = 0;
-  long writes = 0;
-};
-
-class BenchFolder {
- public:
-  BenchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lantern-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    path_ = pattern;
-  }
-  ~BenchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::string Object(int seed) {
   std::mt19937 generator(static_cast<unsigned>(seed));

@@ -11,6 +11,7 @@
 #include "patient/patient_record.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
+#include "platform/files.h"
 #include "platform/ui.h"
 
 namespace lantern {
@@ -85,7 +86,7 @@ bool PatientRecord::LogOn(bool mayCreate, bool interactive, std::string* holder)
   }
   std::unique_ptr<FileLock> lock = LockMarker(path, setup_);
   if (!lock) return false;
-  if (!std::filesystem::exists(path, error)) {
+  if (!TheFiles().Size(path)) {
     if (TakeMarker(path)) return true;
     ShowMessage("Despite the fact that the patient's marker file was not found (after network confirmed up), was "
                 "not able to create marker file");
@@ -140,7 +141,7 @@ bool PatientRecord::SignOff() {
     std::unique_ptr<FileLock> lock = LockMarker(path, setup_);
     if (lock) {
       // Another computer that took the record over keeps its marker.
-      if (std::filesystem::exists(path, error)) {
+      if (TheFiles().Size(path)) {
         std::optional<std::string> text = ReadScrambled(path, setup_.practicePassword, nullptr);
         if (text && !HeldByThisComputer(ReadMarkerText(*text), setup_)) {
           loggedOn_ = false;

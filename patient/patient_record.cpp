@@ -16,10 +16,9 @@
 namespace lantern {
 namespace {
 
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(path, error);
-}
+// Through Files, so that a count of the calls that reach the file system
+// sees the probes too.
+bool Exists(const std::string& path) { return TheFiles().Size(path).has_value(); }
 
 std::string VersionField() { return FreeMarkerText(RecordVersion()); }
 
