@@ -96,19 +96,27 @@ void Count(benchmark::State& state, const CountingFiles& counting) {
   state.counters["probes"] = benchmark::Counter(static_cast<double>(counting.probes) / runs);
 }
 
-void BM_PatientLoadHistoryMerged(benchmark::State& state) {
-  Practice practice;
+// Runs one operation of the record over and over, counting its file calls.
+template <typename Operation>
+void RunCounted(benchmark::State& state, Practice& practice, Operation operation) {
   CountingFiles counting;
   SetFiles(&counting);
   for (auto _ : state) {
-    if (!practice.record.LoadHistory(false) || practice.record.history.problems.size() != kProblems ||
-        practice.record.history.pages.size() != kPages) {
-      state.SkipWithError("load failed");
+    if (!operation(practice.record)) {
+      state.SkipWithError("the operation failed");
       break;
     }
   }
   SetFiles(nullptr);
   Count(state, counting);
+}
+
+void BM_PatientLoadHistoryMerged(benchmark::State& state) {
+  Practice practice;
+  RunCounted(state, practice, [](PatientRecord& record) {
+    return record.LoadHistory(false) && record.history.problems.size() == kProblems &&
+           record.history.pages.size() == kPages;
+  });
 }
 BENCHMARK(BM_PatientLoadHistoryMerged)->Unit(benchmark::kMillisecond);
 
@@ -129,62 +137,28 @@ BENCHMARK(BM_PatientReadHistoryText)->Unit(benchmark::kMillisecond);
 void BM_PatientSaveHistory(benchmark::State& state) {
   Practice practice;
   if (state.range(0) == 0) practice.record.patientPassword.clear();
-  CountingFiles counting;
-  SetFiles(&counting);
-  for (auto _ : state) {
-    if (!practice.record.SaveHistory()) {
-      state.SkipWithError("save failed");
-      break;
-    }
-  }
-  SetFiles(nullptr);
-  Count(state, counting);
+  RunCounted(state, practice, [](PatientRecord& record) { return record.SaveHistory(); });
 }
 BENCHMARK(BM_PatientSaveHistory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PatientSaveBackground(benchmark::State& state) {
   Practice practice;
-  CountingFiles counting;
-  SetFiles(&counting);
-  for (auto _ : state) {
-    if (!practice.record.SaveBackground(practice.setup.practicePassword, "", false, false)) {
-      state.SkipWithError("save failed");
-      break;
-    }
-  }
-  SetFiles(nullptr);
-  Count(state, counting);
+  RunCounted(state, practice, [&](PatientRecord& record) {
+    return record.SaveBackground(practice.setup.practicePassword, "", false, false);
+  });
 }
 BENCHMARK(BM_PatientSaveBackground)->Unit(benchmark::kMillisecond);
 
 void BM_PatientSaveOverview(benchmark::State& state) {
   Practice practice;
-  CountingFiles counting;
-  SetFiles(&counting);
-  for (auto _ : state) {
-    if (!practice.record.SaveOverview()) {
-      state.SkipWithError("save failed");
-      break;
-    }
-  }
-  SetFiles(nullptr);
-  Count(state, counting);
+  RunCounted(state, practice, [](PatientRecord& record) { return record.SaveOverview(); });
 }
 BENCHMARK(BM_PatientSaveOverview)->Unit(benchmark::kMillisecond);
 
 // Taking and freeing the marker, as opening and closing a record do.
 void BM_PatientLogOnSignOff(benchmark::State& state) {
   Practice practice;
-  CountingFiles counting;
-  SetFiles(&counting);
-  for (auto _ : state) {
-    if (!practice.record.LogOn(false, false) || !practice.record.SignOff()) {
-      state.SkipWithError("marker failed");
-      break;
-    }
-  }
-  SetFiles(nullptr);
-  Count(state, counting);
+  RunCounted(state, practice, [](PatientRecord& record) { return record.LogOn(false, false) && record.SignOff(); });
 }
 BENCHMARK(BM_PatientLogOnSignOff)->Unit(benchmark::kMillisecond);
 

@@ -7,13 +7,14 @@
 namespace lantern {
 namespace {
 
-using BackgroundField = std::string BackgroundDetails::*;
+// A field of a record and its tag.
+template <typename Record>
 struct TaggedField {
   std::string_view tag;
-  BackgroundField field;
+  std::string Record::*field;
 };
 
-constexpr std::array<TaggedField, 15> kBackgroundFields = {{
+constexpr std::array<TaggedField<BackgroundDetails>, 15> kBackgroundFields = {{
     {"Address", &BackgroundDetails::address},
     {"BestPhoneNo", &BackgroundDetails::bestPhoneNo},
     {"DOB", &BackgroundDetails::dateOfBirth},
@@ -31,13 +32,7 @@ constexpr std::array<TaggedField, 15> kBackgroundFields = {{
     {"NextofKinNameandContactDetails", &BackgroundDetails::nextOfKin},
 }};
 
-using OverviewField = std::string OverviewData::*;
-struct TaggedOverviewField {
-  std::string_view tag;
-  OverviewField field;
-};
-
-constexpr std::array<TaggedOverviewField, 10> kOverviewFields = {{
+constexpr std::array<TaggedField<OverviewData>, 10> kOverviewFields = {{
     {"PC", &OverviewData::presentingComplaint},
     {"PrincipleDiagnosis", &OverviewData::principalDiagnosis},
     {"TAdmissionasInpatient", &OverviewData::admissionTime},
@@ -68,7 +63,7 @@ std::vector<std::string> ReadRepeated(std::string_view text, std::string_view ta
 
 std::string BackgroundFields(const BackgroundDetails& details) {
   std::string text;
-  for (const TaggedField& field : kBackgroundFields) WriteField(text, field.tag, details.*field.field);
+  for (const auto& field : kBackgroundFields) WriteField(text, field.tag, details.*field.field);
   return text;
 }
 
@@ -81,7 +76,7 @@ std::string BackgroundText(const BackgroundDetails& details) {
 
 BackgroundDetails ReadBackgroundText(std::string_view text) {
   BackgroundDetails details;
-  for (const TaggedField& field : kBackgroundFields) details.*field.field = ReadField(text, field.tag);
+  for (const auto& field : kBackgroundFields) details.*field.field = ReadField(text, field.tag);
   return details;
 }
 
@@ -89,7 +84,7 @@ std::string OverviewText(const OverviewData& overview) {
   std::string text;
   for (const std::string& doctor : overview.doctors) WriteField(text, "IDofDoctor", doctor);
   for (const std::string& nurse : overview.nurses) WriteField(text, "IDofNurse", nurse);
-  for (const TaggedOverviewField& field : kOverviewFields) WriteField(text, field.tag, overview.*field.field);
+  for (const auto& field : kOverviewFields) WriteField(text, field.tag, overview.*field.field);
   return text;
 }
 
@@ -97,7 +92,7 @@ OverviewData ReadOverviewText(std::string_view text) {
   OverviewData overview;
   overview.doctors = ReadRepeated(text, "IDofDoctor");
   overview.nurses = ReadRepeated(text, "IDofNurse");
-  for (const TaggedOverviewField& field : kOverviewFields) overview.*field.field = ReadField(text, field.tag);
+  for (const auto& field : kOverviewFields) overview.*field.field = ReadField(text, field.tag);
   return overview;
 }
 
