@@ -15,6 +15,7 @@ namespace {
 // The change code that turns an empty text into an empty text: written for
 // an item whose first name is empty, so that the item still has its "PNN".
 constexpr std::string_view kUnchangedCode = "100";
+const std::string kNoStamp = "000000000000";
 
 std::string TextAt(const std::vector<HistoryEntry>& entries, std::string_view stamp, bool name) {
   std::string text;
@@ -54,7 +55,10 @@ class HistoryWriter {
  public:
   explicit HistoryWriter(std::string& out) : out_(out) {}
 
-  void Stamp(const std::string& stamp) {
+  // A stamp that is not 12 digits (an item made without one) is written as
+  // the last one, so that the file stays readable.
+  void Stamp(const std::string& given) {
+    const std::string& stamp = IsTimeStamp(given) ? given : (last_.empty() ? kNoStamp : last_);
     if (stamp == last_) return;
     WriteValue(out_, "T", CommonPrefixRemainder(last_, stamp));
     last_ = stamp;

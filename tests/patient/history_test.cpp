@@ -74,6 +74,17 @@ TEST(HistoryTextTest, ShortStampsTakeTheirStartFromTheLastOne) {
   EXPECT_EQ(read.problems[0].DetailsAt("200402181031"), "b");
 }
 
+TEST(HistoryTextTest, ItemsAndPagesWithoutAStampStayReadable) {
+  TestEnvironment env;
+  History history;
+  history.pages.emplace_back().number = 40000;
+  history.problems.emplace_back().entries.push_back(HistoryEntry{"", "", "100x", "Hill"});
+  const std::string text = HistoryText(history);
+  EXPECT_EQ(text, "<T>000000000000</T><PNN>100</PNN><PO>Hill</PO><PD>100x</PD><PO>Hill</PO><P>40000</P><PR>0</PR>");
+  History read;
+  EXPECT_TRUE(ReadHistoryText(text, read));
+}
+
 TEST(HistoryTextTest, TypedAnglesAreEscapedAndStayReadable) {
   TestEnvironment env;
   History history;

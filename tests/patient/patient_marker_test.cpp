@@ -107,6 +107,10 @@ TEST_F(PatientMarkerTest, ANewPatientOrAMissingFolder) {
   EXPECT_FALSE(other.LogOn(false, true));
   env.ui.ExpectMessage("Unable to sign off from using patient's data as network appears down");
   EXPECT_FALSE(other.SignOff());
+  std::filesystem::create_directories(Folder());
+  WriteFile(Folder() + "mk.oxl", "damaged");
+  env.ui.ExpectMessage("Unable to decrypt mk.oxl at...");
+  EXPECT_FALSE(other.LogOn(false, true));
   setup.computerName.clear();
   env.ui.ExpectMessage("This computer has no name in the local network");
   EXPECT_FALSE(other.LogOn(true, true));
@@ -144,6 +148,11 @@ TEST_F(PatientMarkerTest, AMarkerLockedByAnotherProcessIsWaitedForThenRefused) {
   ASSERT_EQ(byte, 'y');
   EXPECT_FALSE(record.LogOn(false, true));
   EXPECT_EQ(pauses, 10);
+  // Signing off asks after ten tries whether to go on.
+  env.ui.ExpectMessage("Trying to mark patient's file as NOW NOT being used", Answer::Ok);
+  env.ui.ExpectMessage("Trying to mark patient's file as NOW NOT being used", Answer::Cancel);
+  EXPECT_FALSE(record.SignOff());
+  EXPECT_EQ(pauses, 30);
   (void)!::write(release[1], "x", 1);
   ::waitpid(child, nullptr, 0);
   EXPECT_TRUE(record.LogOn(false, true));

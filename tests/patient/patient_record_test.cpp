@@ -164,6 +164,34 @@ TEST_F(PatientRecordTest, AFullStoreGivesUpItsReserveFileForTheHistory) {
   SetFiles(previous);
 }
 
+TEST_F(PatientRecordTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
+  struct Case {
+    const char* file;
+    const char* message;
+    bool (*save)(PatientRecord&);
+  };
+  const Case cases[] = {
+      {"ptbd.oxl", "Unable to save data to background data file ... likely disk full",
+       [](PatientRecord& r) { return r.SaveBackground(r.Setup().practicePassword, "", false, false); }},
+      {"phx.oxl", "unable to save patient history to ", [](PatientRecord& r) { return r.SaveHistory(); }},
+      {"povd.oxl", "Trouble creating patient overview data  error 577f",
+       [](PatientRecord& r) { return r.SaveOverview(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(c.save(record));
+    const std::string before = ReadFile(Folder() + c.file);
+    record.background.address += "+";
+    record.history.problems.emplace_back().Change("Cough", "", "200402181030", "Hill");
+    record.overview.tasks += "+";
+    // A write that fails part-way, the temporary file already made.
+    DiskFaults full(DiskStep::Write);
+    env.ui.ExpectMessage(c.message);
+    EXPECT_FALSE(c.save(record));
+    EXPECT_EQ(ReadFile(Folder() + c.file), before);
+  }
+}
+
 TEST_F(PatientRecordTest, OverviewDataRoundTripsAndIsArchivedUnderTheFirstFreeNumber) {
   record.overview.doctors = {"D12", "D7"};
   record.overview.nurses = {"N3"};
