@@ -93,6 +93,36 @@ TEST_F(PatientRecordTest, HistoryFromThePracticeAndTheDiskIsMerged) {
   EXPECT_EQ(record.history.pages.size(), 1u);  // the same page from both copies
 }
 
+TEST_F(PatientRecordTest, TheLocalAlternateHistoryIsMergedIn) {
+  HistoryItem asthma;
+  asthma.Change("Asthma", "", "200402181030", "Hill");
+  record.history.problems.push_back(asthma);
+  ASSERT_TRUE(record.SaveHistory());
+  const std::string local = setup.LocalAlternateRoot() + "ptdt/Lee#Ann#06-09-1975/phx.oxl";
+  env.ui.ExpectMessage("unexpected inability to load local history to re-integrate error 20407");
+  EXPECT_FALSE(record.LoadHistory(true));
+
+  // Written while the network was down: one entry further.
+  History offline = record.history;
+  offline.problems[0].Change("Asthma", "worse at night", "200402190900", "Hill");
+  fs::create_directories(fs::path(local).parent_path());
+  ASSERT_TRUE(Encoded(local, "<VERSION>2.0</VERSION>" + HistoryText(offline), setup.practicePassword));
+  ASSERT_TRUE(record.LoadHistory(true));
+  ASSERT_EQ(record.history.problems.size(), 1u);
+  EXPECT_EQ(record.history.problems[0].ShownDetailsAt("209912312359"), "worse at night");
+}
+
+TEST_F(PatientRecordTest, AStoreThatIsNotTheFirstDiskIsAskedForOrSkipped) {
+  record.patientPassword = "ann-secret";
+  AddStore('e');
+  ASSERT_TRUE(record.SaveBackgroundEverywhere(true));
+  fs::remove(PatientRecord::StorePath(setup.stores[0], "ptbd"));
+  env.ui.ExpectMessage("Disk '" + setup.stores[0].root + "' doesn't appear to be a Disk1", Answer::Cancel);
+  EXPECT_FALSE(record.SaveHistory());
+  EXPECT_TRUE(fs::exists(Folder() + "phx.oxl"));  // the practice copy is saved all the same
+  EXPECT_FALSE(fs::exists(PatientRecord::StorePath(setup.stores[0], "phx")));
+}
+
 TEST_F(PatientRecordTest, AnUnreadableHistoryIsKeptAsideNotSavedOver) {
   fs::create_directories(Folder());
   WriteFile(Folder() + "phx.oxl", "not a history at all, damaged");
