@@ -52,7 +52,10 @@ std::string PatientRecord::StorePath(const MobileStore& store, std::string_view 
   return path;
 }
 
+// An empty password would leave the text as it is: patient files are never
+// written in the clear, nor read as if they were.
 bool PatientRecord::WriteScrambled(const std::string& path, std::string_view text, const std::string& password) {
+  if (password.empty()) return false;
   Scrambler& scrambler = PatientScrambler();
   scrambler.Clear();
   return scrambler.AppendText(text) && scrambler.Encode(password) && scrambler.SaveFile(path) == Scrambler::kWritten;
@@ -63,7 +66,7 @@ std::optional<std::string> PatientRecord::ReadScrambled(const std::string& path,
   Scrambler& scrambler = PatientScrambler();
   if (decodeFailed != nullptr) *decodeFailed = false;
   if (!scrambler.LoadFile(path)) return std::nullopt;
-  if (!scrambler.Decode(password)) {
+  if (password.empty() || !scrambler.Decode(password)) {
     if (decodeFailed != nullptr) *decodeFailed = true;
     return std::nullopt;
   }
@@ -85,13 +88,18 @@ bool PatientRecord::SaveBackground(const std::string& password, const std::strin
   if (path.empty() && !forMobile) {
     if (!ConfirmDataRoot()) return false;
     path = PatientPath("ptbd.oxl");
-    if (path.empty() || !EnsurePatientFolder()) return false;
+    if (path.empty()) return false;
   }
   if (path.empty()) return false;
   const std::string fields = BackgroundFields(background);
   if (fields.size() > kBackgroundLength) {
     ShowMessage("The background details are " + std::to_string(fields.size() - kBackgroundLength) +
                 " characters too long to be stored and have not been saved.\n\nPlease shorten them by that much.");
+    return false;
+  }
+  // Never in the clear; and the patient folder is made for a new patient.
+  if (password.empty() || (givenPath.empty() && !forMobile && !EnsurePatientFolder())) {
+    ShowMessage("Unable to open patient background data file");
     return false;
   }
   while (mustExist && !Exists(path)) {
@@ -121,6 +129,7 @@ bool PatientRecord::SaveBackgroundEverywhere(bool firstTime) {
   bool allSaved = SaveBackground(setup_.practicePassword, "", false, false);
   int count = 0;
   for (MobileStore& store : setup_.stores) {
+    if (patientPassword.empty()) break;  // no store is used without the patient's password
     const bool chosen = firstTime ? (store.writable && !store.holdsRecord) : (store.inUse && store.firstDisk);
     if (!chosen) continue;
     const std::string path = StorePath(store, "ptbd");
@@ -280,8 +289,10 @@ void PatientRecord::KeepAside(const std::string& path) {
 
 bool PatientRecord::LoadHistory(bool mergeAlternate) {
   history.Clear();
-  historyBlocked_ = false;
-  if (!ConfirmDataRoot()) return false;
+  // Without the practice password no copy could be read, and none may be
+  // kept aside as unreadable.
+  historyBlocked_ = setup_.practicePassword.empty();
+  if (historyBlocked_ || !ConfirmDataRoot()) return false;
   const std::string path = PatientPath("phx.oxl");
   if (path.empty()) return false;
   if (!Exists(path)) {
@@ -312,7 +323,7 @@ bool PatientRecord::LoadHistory(bool mergeAlternate) {
   }
 
   for (const MobileStore& store : setup_.stores) {
-    if (!store.firstDisk) continue;
+    if (!store.firstDisk || patientPassword.empty()) continue;
     if (!WaitForFirstDisk(store)) continue;
     const std::string storePath = StorePath(store, "phx");
     for (;;) {

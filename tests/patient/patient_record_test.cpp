@@ -321,6 +321,21 @@ TEST_F(PatientRecordTest, ChosenFilesArePagesAndBadExtensionsAreRefused) {
             "a &lt b");
 }
 
+TEST_F(PatientRecordTest, NothingIsWrittenOrReadWithoutAPassword) {
+  record.history.problems.emplace_back().Change("Cough", "", "200402181030", "Hill");
+  ASSERT_TRUE(record.SaveHistory());
+  setup.practicePassword.clear();
+  AddStore('e', false);
+  env.ui.ExpectMessage("Unable to open patient background data file");
+  EXPECT_FALSE(record.SaveBackgroundEverywhere(true));
+  env.ui.ExpectMessage("Trouble creating patient overview data");
+  EXPECT_FALSE(record.SaveOverview());
+  EXPECT_FALSE(record.LoadHistory(false));
+  EXPECT_FALSE(fs::exists(Folder() + "ptbd.oxl"));
+  EXPECT_FALSE(fs::exists(PatientRecord::StorePath(setup.stores[0], "ptbd")));
+  EXPECT_TRUE(fs::exists(Folder() + "phx.oxl"));  // not taken for unreadable
+}
+
 TEST_F(PatientRecordTest, UnsafeNamesMakeNoPath) {
   record.background.lastName = "../../etc";
   record.background.firstName = "x/y";
