@@ -300,8 +300,10 @@ std::optional<std::string> WebUi::Choose(ChooserMode mode, std::string_view titl
   }
   std::vector<std::string> placeNames = {"Home", "Working folder"};
   std::vector<std::string> placePaths = {home_, working_};
+  // A recent folder goes by its own name; the page shows the whole path as its tip.
   for (const std::string& recent : recent_) {
-    placeNames.push_back(recent);
+    std::size_t slash = recent.rfind('/');
+    placeNames.push_back(slash == std::string::npos || slash + 1 == recent.size() ? recent : recent.substr(slash + 1));
     placePaths.push_back(recent);
   }
   // The operation is made before the dialog is handed over.
