@@ -238,11 +238,16 @@
     label.htmlFor = field.id;
     parts.body.classList.add('stacked');
     parts.body.append(label, field);
+    showWithOkCancel(number, parts, field);
+    field.select();
+  }
+
+  // A dialog whose answer is the value of field, with OK and Cancel.
+  function showWithOkCancel(number, parts, field) {
     parts.buttons.append(
       button('OK', () => answer(number, { value: field.value }, parts.problem), 'default'),
       button('Cancel', () => cancel(number)));
     show(number, parts, () => cancel(number), field);
-    field.select();
   }
 
   const SWATCHES = [
@@ -283,10 +288,7 @@
     row.append(preview, field);
     parts.body.classList.add('stacked');
     parts.body.append(grid, row);
-    parts.buttons.append(
-      button('OK', () => answer(number, { value: field.value }, parts.problem), 'default'),
-      button('Cancel', () => cancel(number)));
-    show(number, parts, () => cancel(number), field);
+    showWithOkCancel(number, parts, field);
   }
 
   // ---- file and folder choosers -------------------------------------------------

@@ -7,10 +7,10 @@ import assert from 'node:assert/strict';
 import { mkdir, mkdtemp, rm, symlink, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { cardFrame, launchBrowser, saveScreenshot, startLantern } from './harness.mjs';
+import { openStudyWindow, saveScreenshot } from './harness.mjs';
 
+let shell;
 let lantern;
-let browser;
 let page;
 let tree;
 
@@ -22,16 +22,12 @@ before(async () => {
   await writeFile(path.join(tree, 'Chapters', 'notes.txt'), 'not a chapter');
   await writeFile(path.join(tree, '.hidden.tkb'), '');
   await symlink(path.join(tree, 'Chapters'), path.join(tree, 'linked'));
-  lantern = await startLantern();
-  browser = await launchBrowser();
-  page = await browser.newPage();
-  await page.goto(lantern.address);
-  await cardFrame(page);
+  shell = await openStudyWindow();
+  ({ lantern, page } = shell);
 });
 
 after(async () => {
-  await browser?.close();
-  await lantern?.stop();
+  await shell?.close();
   if (tree) await rm(tree, { recursive: true, force: true });
 });
 
