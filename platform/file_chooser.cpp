@@ -16,6 +16,10 @@
 namespace lantern {
 namespace {
 
+// A NUL would end the name where the system reads it, so that the file
+// checked would not be the file named.
+constexpr const char* kNoNulMessage = "A name cannot hold the character NUL.";
+
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string Lower(std::string_view text) {
@@ -59,6 +63,10 @@ FileChooser::FileChooser(ChooserMode mode, std::vector<FileFilter> filters, std:
 
 std::optional<std::string> FileChooser::Resolve(std::string_view from, std::string_view typed,
                                                 std::string& message) const {
+  if (typed.find('\0') != std::string_view::npos) {
+    message = kNoNulMessage;
+    return std::nullopt;
+  }
   std::string path;
   if (typed.empty()) {
     path = std::string(from);
@@ -167,6 +175,10 @@ ChooserPick FileChooser::Pick(std::string_view folderText, std::string_view name
   }
   if (name.empty() || name == "." || name == "..") {
     pick.message = mode_ == ChooserMode::Open ? "Choose a file to open." : "Type a name for the file.";
+    return pick;
+  }
+  if (name.find('\0') != std::string_view::npos) {
+    pick.message = kNoNulMessage;
     return pick;
   }
   if (name.find('/') != std::string_view::npos) {

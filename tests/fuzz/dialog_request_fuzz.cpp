@@ -5,7 +5,8 @@
 // the waiting dialog's number when it names none. Properties: every reply is
 // a JSON object with a boolean "ok"; the call returns (the dialog is
 // cancelled after the request); a colour answered is "#RRGGBB" in upper
-// case; a file answered to the open chooser exists and is a regular file.
+// case; a file answered to the open chooser exists, is a regular file and its
+// name holds no NUL.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -90,7 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 3: {
       auto file = ui.ChooseOpenFile("Open", tree, filters);
       struct stat info {};
-      if (file) Check(::lstat(file->c_str(), &info) == 0 && S_ISREG(info.st_mode));
+      if (file) {
+        Check(file->find('\0') == std::string::npos);
+        Check(::lstat(file->c_str(), &info) == 0 && S_ISREG(info.st_mode));
+      }
       break;
     }
     case 4: ui.ChooseSaveFile("Save", tree + "/Chapters/Botany.tkb", filters); break;

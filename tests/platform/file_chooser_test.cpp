@@ -79,6 +79,7 @@ TEST_F(FileChooserTest, TypedPathsThatCannotBeListedSayWhyAndListNothing) {
       {"~/linked/deeper", "symbolic link"},
       {"~/missing", "The folder \"" + root + "/home/missing\" does not exist."},
       {"~/notes.txt", "\"" + root + "/home/notes.txt\" is not a folder."},
+      {std::string("~/Chapters\0/x", 13), "A name cannot hold the character NUL."},
   };
   for (const Case& c : cases) {
     ChooserResult result = chooser.List(root, c.typed, 0, false);
@@ -137,6 +138,7 @@ TEST_F(FileChooserTest, PicksAreCheckedBeforeTheChooserCloses) {
       {&save, "Anatomy.tkb", 0, true, home + "/Anatomy.tkb", ""},
       {&save, "archive", 1, true, std::nullopt, "cannot be replaced: it is a folder."},
       {&save, "sub/x.tkb", 0, false, std::nullopt, "cannot hold \"/\""},
+      {&open, std::string("botany.TKB\0x", 12), 0, false, std::nullopt, "cannot hold the character NUL"},
   };
   for (const Case& c : cases) {
     ChooserPick pick = c.chooser->Pick(home, c.name, c.filter, c.replace);
