@@ -400,8 +400,13 @@
     const filter = () => Number(filterSelect.value || -1);
 
     function select(row, entry) {
-      for (const other of rows.children) other.setAttribute('aria-selected', 'false');
+      // The row chosen is the listing's one Tab stop.
+      for (const other of rows.children) {
+        other.setAttribute('aria-selected', 'false');
+        other.tabIndex = -1;
+      }
       row.setAttribute('aria-selected', 'true');
+      row.tabIndex = 0;
       selected = entry;
       if (!entry.folder || kind === 'folder') nameField.value = entry.name;
     }
@@ -413,6 +418,7 @@
 
     async function list(path) {
       parts.problem.textContent = '';
+      const fromRow = rows.contains(document.activeElement);
       const reply = await ask(number, { action: 'list', from: folder, path, filter: filter(), hidden: hiddenBox.checked },
         parts.problem);
       if (!reply.ok) {
@@ -446,8 +452,12 @@
         });
         return row;
       }));
-      // One Tab stop for the listing: its first (or chosen) row.
-      if (rows.firstElementChild) rows.firstElementChild.tabIndex = 0;
+      // One Tab stop for the listing: its first row until one is chosen. A
+      // listing opened from a row keeps the keyboard in the listing.
+      if (rows.firstElementChild) {
+        rows.firstElementChild.tabIndex = 0;
+        if (fromRow) rows.firstElementChild.focus();
+      }
       scroller.scrollTop = 0;
     }
 

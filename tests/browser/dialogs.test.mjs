@@ -79,6 +79,9 @@ test('a message box with three buttons, answered by click and by keyboard; its t
   assert.equal(await answer(seen, 'message'), 'No');
   await dialog().waitFor({ state: 'detached' });
   assert.equal(await page.evaluate(() => document.activeElement.id), 'next', 'the focus returns');
+  // The shell reads its state four times a second: the refused "NEXT" has not moved it.
+  await page.waitForTimeout(600);
+  assert.equal(await page.textContent('#position'), '1 / 6');
 
   // Tab cycles through the buttons (and around); Enter presses the focused one.
   seen = await ask('message\tQuestion\tSave the chapter?\tYesNoCancel\tquestion');
@@ -173,7 +176,18 @@ test('a file opened from a folder tree; links, ".." and missing folders are refu
   await waitForListing(tree);
   await dialog().locator('tbody tr', { hasText: 'Chapters' }).dblclick();
   await waitForListing(`${tree}/Chapters`);
-  await dialog().locator('tbody tr', { hasText: 'Botany.tkb' }).click();
+  await dialog().getByRole('button', { name: 'Up' }).click();
+  await waitForListing(tree);
+
+  // The same walk by keyboard: Tab reaches the listing, Enter opens a folder,
+  // the arrows choose, Enter opens the file.
+  for (let i = 0; i < 8 && !(await page.evaluate(() => document.activeElement.tagName === 'TR')); ++i) {
+    await page.keyboard.press('Tab');
+  }
+  assert.equal(await page.evaluate(() => document.activeElement.cells[0].textContent), 'Chapters');
+  await page.keyboard.press('Enter');
+  await waitForListing(`${tree}/Chapters`);
+  await page.keyboard.press('ArrowDown');
   assert.equal(await dialog().getByLabel('File name:').inputValue(), 'Botany.tkb');
   await saveScreenshot(page, 'dialogs-open');
   await page.keyboard.press('Enter');
