@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdir, mkdtemp, rm, symlink, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { openStudyWindow, saveScreenshot } from './harness.mjs';
+import { openStudyWindow, saveScreenshot, startLantern } from './harness.mjs';
 
 let shell;
 let lantern;
@@ -273,4 +273,15 @@ test('a tab closed while a dialog waits answers it as cancelled', async () => {
   const seen = await ask('ask\tName of the user\t\t0');
   await page.close({ runBeforeUnload: true });
   assert.equal(await answer(seen, 'ask', false), '(cancelled)');
+});
+
+test('before a page connects, a question goes to the terminal and is refused there', async () => {
+  const alone = await startLantern();
+  try {
+    assert.equal(await alone.ask('message\tProblem\tSave the chapter?\tYesNo\tquestion', /^ANSWER message /),
+      'ANSWER message No');
+    assert.equal(await alone.ask('ask\tName of the user\tAnna\t0', /^ANSWER ask /), 'ANSWER ask (cancelled)');
+  } finally {
+    await alone.stop();
+  }
 });
