@@ -28,12 +28,11 @@ struct FileFilter {
 
 // What a progress window shows when it opens.
 struct ProgressSpec {
-  std::string title;       // "Loading Chapter(s)"
-  std::string label;       // "Progress ..."
-  std::string text;        // "Loading Chapters"
-  int steps = 100;         // the bar is full after this many steps
-  bool cancel = true;      // whether it has a Cancel button
-  std::string cancelText;  // that button's text; empty: "Cancel"
+  std::string title;   // "Loading Chapter(s)"
+  std::string label;   // "Progress ..."
+  std::string text;    // "Loading Chapters"
+  std::string button;  // the Cancel button's text ("Cancel", "Restart unless Cancel"); empty: no Cancel
+  int steps = 1;       // the bar is full after this many steps
 };
 
 // A progress window: modeless, so the program goes on working (usually one
@@ -47,7 +46,7 @@ class ProgressWindow {
   // Moves the bar to step (0 to the window's steps; clamped).
   virtual void SetPosition(int step) = 0;
   virtual int Position() const = 0;
-  void Step() { SetPosition(Position() + 1); }
+  virtual void Step() { SetPosition(Position() + 1); }
   virtual bool Cancelled() const = 0;
   virtual void Close() = 0;
 };

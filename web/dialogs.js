@@ -5,7 +5,7 @@
 // operations):
 //   dialog {dialog, kind, ...}   shows a modal dialog: kind "message",
 //                                "text", "colour", "open", "save" or "folder"
-//   progress {dialog, title, label, text, steps, position, cancel, cancelText}
+//   progress {dialog, title, label, text, button, steps, position}
 //                                shows or updates a (modeless) progress window
 //   closeDialog {dialog}         takes a dialog or progress window away
 // The person's answers go back as dialog requests (channel.dialog):
@@ -494,8 +494,8 @@
       bar.setAttribute('aria-label', args.title || 'Progress');
       parts.body.classList.add('stacked');
       parts.body.append(label, text, bar);
-      if (args.cancel) {
-        const stop = button(args.cancelText || 'Cancel', () => {
+      if (args.button) {
+        const stop = button(args.button, () => {
           stop.disabled = true;
           channel.dialog({ dialog: number, action: 'cancel' });
         }, 'default');

@@ -131,7 +131,7 @@ class WebProgress final : public ProgressWindow {
   }
   int Position() const override { return position_; }
   bool Cancelled() const override {
-    if (cancelled_ || !spec_.cancel) return cancelled_;
+    if (cancelled_ || spec_.button.empty()) return cancelled_;
     if (ui_ != nullptr && ui_->channel_.Connection() != connection_) {
       Log("the page went away while a progress window was open; it counts as cancelled");
       cancelled_ = true;
@@ -160,8 +160,7 @@ class WebProgress final : public ProgressWindow {
                            .Text("text", spec_.text)
                            .Number("steps", spec_.steps)
                            .Number("position", position_)
-                           .Flag("cancel", spec_.cancel)
-                           .Text("cancelText", spec_.cancelText));
+                           .Text("button", spec_.button));
   }
 
   WebUi* ui_;

@@ -96,7 +96,7 @@ bool DialogConsoleLine(const std::string& word, const std::string& rest, EventLo
   } else if (word == "folder") {
     Print(word, ui.ChooseFolder(f[0], f[1]));
   } else if (word == "progress") {
-    ProgressSpec spec{f[0], "Progress ...", "Step 0", std::max(1, std::atoi(f[1].c_str())), true, ""};
+    ProgressSpec spec{f[0], "Progress ...", "Step 0", "Cancel", std::max(1, std::atoi(f[1].c_str()))};
     std::shared_ptr<ProgressWindow> window = ui.OpenProgress(spec);
     loop.StartTimer(kProgressTimerId, 100, [window, &loop, steps = spec.steps] {
       if (window->Cancelled() || window->Position() >= steps) {

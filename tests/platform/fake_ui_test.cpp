@@ -26,8 +26,8 @@ TEST(FakeUiTest, UnscriptedMessageFailsTheTestAndIsRefused) {
 TEST(FakeUiTest, ProgressWindowsAreRecordedAndCancelledWhereScripted) {
   FakeUi ui;
   ui.CancelProgress("Loading", 2);
-  auto plain = ui.OpenProgress({"Deleting from Memory Previous Chapters", "Progress ...", "Deleting Data", 3, false, ""});
-  auto loading = ui.OpenProgress({"Loading Chapter(s)", "Progress ...", "Loading Chapters", 5, true, ""});
+  auto plain = ui.OpenProgress({"Deleting from Memory Previous Chapters", "Progress ...", "Deleting Data", "", 3});
+  auto loading = ui.OpenProgress({"Loading Chapter(s)", "Progress ...", "Loading Chapters", "Cancel", 5});
   for (int i = 0; i < 5; ++i) plain->Step();
   EXPECT_EQ(plain->Position(), 3);  // held at the window's steps
   EXPECT_FALSE(plain->Cancelled());

@@ -169,7 +169,7 @@ TEST_F(WebUiTest, WithoutAPageTheFallbackAnswers) {
 }
 
 TEST_F(WebUiTest, TheProgressWindowIsUpdatedInThePageAndRemembersCancel) {
-  auto loading = ui.OpenProgress({"Loading Chapter(s)", "Progress ...", "Loading Chapters", 3, true, ""});
+  auto loading = ui.OpenProgress({"Loading Chapter(s)", "Progress ...", "Loading Chapters", "Cancel", 3});
   loading->Step();
   loading->Step();
   loading->SetPosition(2);  // no change: nothing sent
@@ -177,6 +177,7 @@ TEST_F(WebUiTest, TheProgressWindowIsUpdatedInThePageAndRemembersCancel) {
   ASSERT_EQ(page.sent.size(), 4u);
   EXPECT_EQ(page.sent[0]["op"], "progress");
   EXPECT_EQ(page.sent[0]["args"]["title"], "Loading Chapter(s)");
+  EXPECT_EQ(page.sent[0]["args"]["button"], "Cancel");
   EXPECT_EQ(page.sent[2]["args"]["position"], 2);
   EXPECT_EQ(page.sent[3]["args"]["text"], "Botany");
   EXPECT_FALSE(ui.Modal());  // the program goes on working meanwhile
@@ -189,8 +190,8 @@ TEST_F(WebUiTest, TheProgressWindowIsUpdatedInThePageAndRemembersCancel) {
 
   // A page that goes away cancels a window with Cancel, not one without.
   RecordingLog log;
-  auto withCancel = ui.OpenProgress({"Loading Chapter(s)", "", "", 3, true, ""});
-  auto without = ui.OpenProgress({"Deleting from Memory Previous Chapters", "", "", 3, false, ""});
+  auto withCancel = ui.OpenProgress({"Loading Chapter(s)", "", "", "Cancel", 3});
+  auto without = ui.OpenProgress({"Deleting from Memory Previous Chapters", "", "", "", 3});
   page.connection = 0;
   EXPECT_TRUE(withCancel->Cancelled());
   EXPECT_FALSE(without->Cancelled());
