@@ -223,6 +223,20 @@ test('a save over an existing file asks first; the working folder and recent fol
   assert.equal(await answer(replaced, 'save'), `${tree}/Chapters/Botany.tkb`);
 });
 
+test('a folder chosen: the folder selected in the listing, else the folder shown', async () => {
+  let seen = await ask(`folder\tWorking folder\t${tree}`);
+  await waitForListing(tree);
+  assert.deepEqual(await listedNames(), ['Chapters', 'Other'], 'folders only');
+  await dialog().locator('tbody tr', { hasText: 'Other' }).click();
+  await dialog().getByRole('button', { name: 'Choose' }).click();
+  assert.equal(await answer(seen, 'folder'), `${tree}/Other`);
+
+  seen = await ask(`folder\tWorking folder\t${tree}/Chapters`);
+  await waitForListing(`${tree}/Chapters`);
+  await dialog().getByRole('button', { name: 'Choose' }).click();
+  assert.equal(await answer(seen, 'folder'), `${tree}/Chapters`);
+});
+
 test('a progress window runs beside the page and is cancelled', async () => {
   await lantern.ask('progress\tLoading Chapter(s)\t400', /^ANSWER progress open$/);
   const seen = lantern.lines.length;
