@@ -24,6 +24,12 @@ class EventLoop : public Timers {
   // Runs events and timers for `milliseconds`, then returns; returns early
   // once Quit was asked. Used where the program waits and must keep answering.
   virtual void RunFor(int milliseconds) = 0;
+  // Runs events and timers until done() is true or Quit was asked; done is
+  // checked after every event and timer tick and at least every 50 ms. The
+  // nested loop of a modal dialog.
+  virtual void RunUntil(const std::function<bool()>& done) {
+    while (!QuitRequested() && !done()) RunFor(10);
+  }
   // Ends Run; safe from any thread and from a signal-watching thread.
   virtual void Quit() = 0;
   virtual bool QuitRequested() const = 0;

@@ -9,6 +9,7 @@
 // used only from the user-interface thread.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,47 @@ enum class Icon { None, Information, Warning, Error, Question };
 struct FileFilter {
   std::string description;             // "Chapters"
   std::vector<std::string> extensions; // ".tkb", matched without regard to case
+};
+
+// What a progress window shows when it opens.
+struct ProgressSpec {
+  std::string title;   // "Loading Chapter(s)"
+  std::string label;   // "Progress ..."
+  std::string text;    // "Loading Chapters"
+  std::string button;  // the Cancel button's text ("Cancel", "Restart unless Cancel"); empty: no Cancel
+  int steps = 1;       // the bar is full after this many steps
+};
+
+// A progress window: modeless, so the program goes on working (usually one
+// step per timer tick) while it is shown. Its owner advances it and closes it;
+// destroying it closes it too. Cancelled() is how the owner learns that the
+// person pressed Cancel; it stays true from then on.
+class ProgressWindow {
+ public:
+  virtual ~ProgressWindow() = default;
+  virtual void SetText(std::string_view text) = 0;
+  // Moves the bar to step (0 to the window's steps; clamped).
+  virtual void SetPosition(int step) = 0;
+  virtual int Position() const = 0;
+  virtual void Step() { SetPosition(Position() + 1); }
+  virtual bool Cancelled() const = 0;
+  virtual void Close() = 0;
+};
+
+// A progress window that shows nothing and is never cancelled: what a Ui
+// without windows opens.
+class SilentProgress final : public ProgressWindow {
+ public:
+  explicit SilentProgress(int steps) : steps_(steps) {}
+  void SetText(std::string_view) override {}
+  void SetPosition(int step) override { position_ = step < 0 ? 0 : step > steps_ ? steps_ : step; }
+  int Position() const override { return position_; }
+  bool Cancelled() const override { return false; }
+  void Close() override {}
+
+ private:
+  int steps_;
+  int position_ = 0;
 };
 
 class Ui {
@@ -47,11 +89,14 @@ class Ui {
   virtual std::optional<std::string> ChooseSaveFile(std::string_view title, std::string_view suggestedPath,
                                                     const std::vector<FileFilter>& filters) = 0;
   virtual std::optional<std::string> ChooseFolder(std::string_view title, std::string_view folder) = 0;
+
+  // Opens a progress window; it stays until it is closed or destroyed.
+  virtual std::unique_ptr<ProgressWindow> OpenProgress(const ProgressSpec& spec) = 0;
 };
 
 // A Ui without choosers: every colour, file and folder chooser answers as
-// cancelled. Kinds that can show no chooser (the console, the refusing Ui)
-// start from it.
+// cancelled and a progress window shows nothing. Kinds that can show no
+// chooser (the console, the refusing Ui) start from it.
 class ChooserlessUi : public Ui {
  public:
   std::optional<std::string> ChooseColour(std::string_view) override { return std::nullopt; }
@@ -64,6 +109,9 @@ class ChooserlessUi : public Ui {
     return std::nullopt;
   }
   std::optional<std::string> ChooseFolder(std::string_view, std::string_view) override { return std::nullopt; }
+  std::unique_ptr<ProgressWindow> OpenProgress(const ProgressSpec& spec) override {
+    return std::make_unique<SilentProgress>(spec.steps);
+  }
 };
 
 // The program-wide Ui. Until one is installed a Ui that refuses everything

@@ -24,6 +24,12 @@
 // this stream "replaced": the window shows that and stops asking likewise.
 // Either way the window gets a "lantern-ended" event (detail: "stopped" or
 // "replaced") so that the page's own polling stops too.
+//
+// Dialogs: operations that act on the shell page itself rather than on the
+// view document (the dialogs of dialogs.js) are added to
+// LanternChannel.shellOperations; channel.dialog(request) sends a dialog's
+// request, POST <base>channel/dialog (JSON), and resolves with the program's
+// reply.
 (() => {
   'use strict';
   if (window.LanternChannel) return;
@@ -166,6 +172,24 @@
       return result;
     },
 
+    // Operations on the shell page, added by its own scripts: name -> (args) => value.
+    shellOperations: {},
+
+    // A dialog's request; resolves with the program's reply, or {ok: false,
+    // lost: true} when the program cannot be reached.
+    async dialog(request) {
+      try {
+        const response = await post('dialog', JSON.stringify(request), 'application/json');
+        if (!response.ok) return { ok: false };
+        return await response.json();
+      } catch {
+        return { ok: false, lost: true };
+      }
+    },
+
+    // The address of the dialog requests, for a last word sent as the page goes.
+    dialogAddress: `${base}channel/dialog`,
+
     reportLoaded(url) {
       opened.then(() => post('loaded', windows1252(url), 'text/plain; charset=windows-1252')).catch(() => {});
     },
@@ -268,6 +292,15 @@
   function later(action) { setTimeout(action, 0); }
 
   function perform(message) {
+    const shellOperation = channel.shellOperations[message.op];
+    if (shellOperation) {
+      try {
+        const value = shellOperation(message.args || {});
+        return { id: message.id, ok: true, value: typeof value === 'boolean' ? undefined : value };
+      } catch {
+        return { id: message.id, ok: false };
+      }
+    }
     const operation = operations[message.op];
     const doc = viewDocument();
     if (!operation || !doc || !doc.body) return { id: message.id, ok: false };

@@ -24,7 +24,39 @@ Answer Refusal(Buttons buttons) {
   }
 }
 
+class FakeProgress final : public ProgressWindow {
+ public:
+  explicit FakeProgress(std::shared_ptr<FakeUi::ProgressRecord> record) : record_(std::move(record)) {}
+  ~FakeProgress() override { Close(); }
+  void SetText(std::string_view text) override { record_->texts.emplace_back(text); }
+  void SetPosition(int step) override {
+    record_->position = step < 0 ? 0 : step > record_->spec.steps ? record_->spec.steps : step;
+  }
+  int Position() const override { return record_->position; }
+  bool Cancelled() const override { return record_->cancelAt >= 0 && record_->position >= record_->cancelAt; }
+  void Close() override { record_->closed = true; }
+
+ private:
+  std::shared_ptr<FakeUi::ProgressRecord> record_;
+};
+
 }  // namespace
+
+FakeUi& FakeUi::CancelProgress(std::string contains, int afterSteps) {
+  cancels_.emplace_back(std::move(contains), afterSteps);
+  return *this;
+}
+
+std::unique_ptr<ProgressWindow> FakeUi::OpenProgress(const ProgressSpec& spec) {
+  auto record = std::make_shared<ProgressRecord>();
+  record->spec = spec;
+  if (!cancels_.empty() && spec.title.find(cancels_.front().first) != std::string::npos) {
+    record->cancelAt = cancels_.front().second;
+    cancels_.pop_front();
+  }
+  progress.push_back(record);
+  return std::make_unique<FakeProgress>(record);
+}
 
 FakeUi& FakeUi::ExpectMessage(std::string contains, Answer answer) {
   script_.push_back({Kind::Message, std::move(contains), answer, std::nullopt});

@@ -5,10 +5,15 @@
 // expect (or that comes in another order) is recorded in `unexpected`, handed
 // to onUnexpected (the test support turns it into a test failure) and answered
 // with a refusal, so a stray message never blocks a test.
+//
+// Progress windows ask nothing, so they need no script: each one opened is
+// recorded in `progress`, and CancelProgress makes the next one whose title
+// matches report Cancel once it has been advanced a given number of steps.
 #pragma once
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +43,21 @@ class FakeUi final : public Ui {
   std::optional<std::string> ChooseSaveFile(std::string_view title, std::string_view suggestedPath,
                                             const std::vector<FileFilter>& filters) override;
   std::optional<std::string> ChooseFolder(std::string_view title, std::string_view folder) override;
+  std::unique_ptr<ProgressWindow> OpenProgress(const ProgressSpec& spec) override;
+
+  // The next progress window whose title contains `contains` is cancelled
+  // by the person once its bar has reached `afterSteps`.
+  FakeUi& CancelProgress(std::string contains, int afterSteps);
+
+  // What became of a progress window.
+  struct ProgressRecord {
+    ProgressSpec spec;
+    std::vector<std::string> texts;  // every text set after the first
+    int position = 0;
+    int cancelAt = -1;  // the position at which Cancel is pressed; -1: never
+    bool closed = false;
+  };
+  std::vector<std::shared_ptr<ProgressRecord>> progress;
 
   // Expectations not yet met.
   std::size_t Pending() const { return script_.size(); }
@@ -59,6 +79,7 @@ class FakeUi final : public Ui {
   std::optional<Step> Take(Kind kind, std::string_view text);
 
   std::deque<Step> script_;
+  std::deque<std::pair<std::string, int>> cancels_;
 };
 
 }  // namespace lantern

@@ -46,6 +46,10 @@ void PosixEventLoop::RunFor(int milliseconds) {
   while (!QuitRequested() && std::chrono::steady_clock::now() < until) RunOnce(until);
 }
 
+void PosixEventLoop::RunUntil(const std::function<bool()>& done) {
+  while (!QuitRequested() && !done()) RunOnce(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+}
+
 void PosixEventLoop::RunOnce(TimePoint until) {
   TimePoint wakeAt = until;
   for (const auto& [id, timer] : timers_) {

@@ -25,6 +25,7 @@ class PosixEventLoop final : public EventLoop {
   void Post(std::function<void()> event) override;
   void Run() override;
   void RunFor(int milliseconds) override;
+  void RunUntil(const std::function<bool()>& done) override;
   void Quit() override;
   bool QuitRequested() const override;
 

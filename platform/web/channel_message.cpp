@@ -19,6 +19,13 @@ PageOperation& PageOperation::Number(const std::string& key, long long value) {
   return *this;
 }
 
+PageOperation& PageOperation::Texts(const std::string& key, const std::vector<std::string>& windows1252) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const std::string& text : windows1252) list.push_back(Utf8FromWindows1252(text));
+  args_[key] = std::move(list);
+  return *this;
+}
+
 std::string PageOperation::Encode(uint64_t id) const {
   nlohmann::json message = {{"id", id}, {"op", name_}, {"args", args_}};
   return message.dump();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,8 +26,11 @@ class PageOperation {
   PageOperation& Text(const std::string& key, std::string_view windows1252);
   PageOperation& Flag(const std::string& key, bool value);
   PageOperation& Number(const std::string& key, long long value);
+  // A list of texts, each given in Windows-1252.
+  PageOperation& Texts(const std::string& key, const std::vector<std::string>& windows1252);
 
   const std::string& name() const { return name_; }
+  const nlohmann::json& args() const { return args_; }
   // The event data for operation number id.
   std::string Encode(uint64_t id) const;
 

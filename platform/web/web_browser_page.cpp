@@ -9,8 +9,12 @@ int WebBrowserPage::DispatchEvents(std::chrono::milliseconds wait) {
   while (auto event = server_.NextEvent(delivered == 0 ? wait : std::chrono::milliseconds(0))) {
     ++delivered;
     if (event->kind == WebServer::Event::Kind::Navigate) {
-      bool allow = events_ == nullptr || events_->BeforeNavigate(event->text);
+      bool allow = dialogs_ != nullptr && dialogs_->Modal()
+                       ? false
+                       : events_ == nullptr || events_->BeforeNavigate(event->text);
       server_.Decide(event->id, allow);
+    } else if (event->kind == WebServer::Event::Kind::Dialog) {
+      server_.Reply(event->id, dialogs_ != nullptr ? dialogs_->Request(event->text) : R"({"ok":false})");
     } else if (events_ != nullptr) {
       events_->LoadCompleted(event->text);
     }

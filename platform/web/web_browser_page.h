@@ -6,7 +6,9 @@
 // "no document". The page's events (navigations, load completion) wait in the
 // server's queue until the user-interface thread calls DispatchEvents, which
 // hands them to the receiver one by one and answers each navigation with the
-// receiver's verdict.
+// receiver's verdict. The requests of dialogs shown in the page go to the
+// PageDialogs; while one of them is modal, every navigation is refused
+// without reaching the receiver, as a click outside a modal dialog would be.
 #pragma once
 
 #include <chrono>
@@ -15,6 +17,16 @@
 #include "platform/web/web_server.h"
 
 namespace lantern::web {
+
+// Receiver of the requests of the dialogs in the page (WebUi implements it).
+class PageDialogs {
+ public:
+  virtual ~PageDialogs() = default;
+  // True while a modal dialog waits for the person.
+  virtual bool Modal() const = 0;
+  // Carries out a dialog's request (JSON as the page sent it) and returns the reply (JSON).
+  virtual std::string Request(std::string_view json) = 0;
+};
 
 class WebBrowserPage final : public BrowserPage {
  public:
@@ -27,6 +39,8 @@ class WebBrowserPage final : public BrowserPage {
   int DispatchEvents(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
 
   void SetEvents(BrowserPageEvents* events) override { events_ = events; }
+  // Where dialog requests go; nullptr refuses them. Must outlive its registration.
+  void SetDialogs(PageDialogs* dialogs) { dialogs_ = dialogs; }
   bool ShowPage(std::string_view path) override;
   std::string OwnAddress() override { return server_.BaseUrl(); }
   bool HasDocument() override;
@@ -54,6 +68,7 @@ class WebBrowserPage final : public BrowserPage {
   WebServer& server_;
   std::chrono::milliseconds timeout_;
   BrowserPageEvents* events_ = nullptr;
+  PageDialogs* dialogs_ = nullptr;
 };
 
 }  // namespace lantern::web

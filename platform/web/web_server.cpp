@@ -362,6 +362,9 @@ void WebServer::HandlePost(const httplib::Request& request, httplib::Response& r
     }
     answersChanged_.notify_all();
     response.status = 204;
+  } else if (*path == channel + "dialog") {
+    auto verdict = AwaitVerdict(Event::Kind::Dialog, request.body);
+    response.set_content(verdict ? verdict->reply : R"({"ok":false})", "application/json");
   } else if (*path == channel + "loaded") {
     {
       std::lock_guard lock(mutex_);
@@ -375,10 +378,10 @@ void WebServer::HandlePost(const httplib::Request& request, httplib::Response& r
   }
 }
 
-void WebServer::ReceiveNavigation(const std::string& body, httplib::Response& response) {
+std::optional<WebServer::PendingNavigation> WebServer::AwaitVerdict(Event::Kind kind, const std::string& body) {
   std::unique_lock lock(mutex_);
   uint64_t id = nextEventId_++;
-  events_.push_back({Event::Kind::Navigate, body, id});
+  events_.push_back({kind, body, id});
   navigations_[id] = {};
   eventsChanged_.notify_all();
   if (eventNotifier_) {
@@ -389,9 +392,15 @@ void WebServer::ReceiveNavigation(const std::string& body, httplib::Response& re
   bool decided = eventsChanged_.wait_for(lock, options_.verdictTimeout, [&] {
     return stopping_ || navigations_[id].decided;
   });
-  bool allow = decided && !stopping_ && navigations_[id].allow;
+  std::optional<PendingNavigation> verdict;
+  if (decided && !stopping_) verdict = std::move(navigations_[id]);
   navigations_.erase(id);
-  lock.unlock();
+  return verdict;
+}
+
+void WebServer::ReceiveNavigation(const std::string& body, httplib::Response& response) {
+  auto verdict = AwaitVerdict(Event::Kind::Navigate, body);
+  bool allow = verdict && verdict->allow;
   response.set_content(allow ? R"({"allow":true})" : R"({"allow":false})", "application/json");
 }
 
@@ -415,6 +424,17 @@ void WebServer::Decide(uint64_t id, bool allow) {
   eventsChanged_.notify_all();
 }
 
+void WebServer::Reply(uint64_t id, std::string reply) {
+  {
+    std::lock_guard lock(mutex_);
+    auto pending = navigations_.find(id);
+    if (pending == navigations_.end()) return;
+    pending->second.decided = true;
+    pending->second.reply = std::move(reply);
+  }
+  eventsChanged_.notify_all();
+}
+
 std::optional<PageAnswer> WebServer::Call(const PageOperation& operation, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   if (stopping_ || !streamOpen_) return std::nullopt;
@@ -431,6 +451,11 @@ std::optional<PageAnswer> WebServer::Call(const PageOperation& operation, std::c
   });
   if (unsent != outbox_.end()) outbox_.erase(unsent);
   return answer;
+}
+
+uint64_t WebServer::PageConnection() const {
+  std::lock_guard lock(mutex_);
+  return streamOpen_ && !stopping_ ? streamGeneration_ : 0;
 }
 
 bool WebServer::PageConnected() const {

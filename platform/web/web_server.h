@@ -15,6 +15,10 @@
 //                             Windows-1252 bytes); answered {"allow": bool}
 //                             once the program has decided
 //   channel/loaded    POST    the page has loaded (its address)
+//   channel/dialog    POST    a request of a dialog shown in the page (JSON:
+//                             an answer, a folder to list, a file picked);
+//                             answered with the program's reply (JSON) once
+//                             the user-interface thread has made it
 // A GET of an address that holds a command text answers 204, so a page that
 // navigates there plainly stays as it is.
 //
@@ -61,10 +65,12 @@ class WebServer {
 
   // One thing the page told the program.
   struct Event {
-    enum class Kind { Navigate, Loaded };
+    enum class Kind { Navigate, Loaded, Dialog };
     Kind kind = Kind::Navigate;
-    std::string text;  // Windows-1252: the navigation text, or the loaded address
-    uint64_t id = 0;   // for Decide()
+    // Windows-1252: the navigation text, or the loaded address; a dialog's
+    // request as the page sent it (JSON, UTF-8)
+    std::string text;
+    uint64_t id = 0;   // for Decide() or Reply()
   };
 
   explicit WebServer(Options options);
@@ -99,6 +105,8 @@ class WebServer {
   // the page's request waits.
   std::optional<Event> NextEvent(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
   void Decide(uint64_t id, bool allow);
+  // Answers a Dialog event with reply (JSON); until then the page's request waits.
+  void Reply(uint64_t id, std::string reply);
   // Called on a server thread each time an event has been queued, so that the
   // user-interface thread can take it at once (for example by posting
   // NextEvent's caller to its event loop) rather than on its next poll.
@@ -109,6 +117,9 @@ class WebServer {
   // value when no page is connected or it did not answer in time.
   std::optional<PageAnswer> Call(const PageOperation& operation, std::chrono::milliseconds timeout);
   bool PageConnected() const;
+  // A number for the page's present connection, 0 when none: it changes when
+  // the page goes away or another page takes its place.
+  uint64_t PageConnection() const;
 
  private:
   struct Folder {
@@ -121,6 +132,7 @@ class WebServer {
   struct PendingNavigation {
     bool decided = false;
     bool allow = false;
+    std::string reply;  // a dialog request's
   };
 
   void HandleGet(const httplib::Request& request, httplib::Response& response);
@@ -131,6 +143,9 @@ class WebServer {
   void ServeFile(const std::string& relative, httplib::Response& response);
   void ServeEvents(httplib::Response& response);
   void ReceiveNavigation(const std::string& body, httplib::Response& response);
+  // Queues a Navigate or Dialog event and waits for the program's verdict;
+  // no value when none came in time or the server stops.
+  std::optional<PendingNavigation> AwaitVerdict(Event::Kind kind, const std::string& body);
   std::string InjectScripts(std::string page) const;
 
   Options options_;

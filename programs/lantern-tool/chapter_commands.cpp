@@ -52,6 +52,7 @@ class CountingUi final : public Ui {
   std::optional<std::string> ChooseFolder(std::string_view title, std::string_view folder) override {
     return inner_.ChooseFolder(title, folder);
   }
+  std::unique_ptr<ProgressWindow> OpenProgress(const ProgressSpec& spec) override { return inner_.OpenProgress(spec); }
 
   int messages = 0;
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -29,6 +30,8 @@
 #include "platform/ui.h"
 #include "platform/web/web_browser_page.h"
 #include "platform/web/web_server.h"
+#include "platform/web/web_ui.h"
+#include "dialog_console.h"
 
 namespace lantern {
 namespace {
@@ -190,12 +193,17 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
     if (auto command = queue_.TakeCardCommand()) Took(*command);
   }
 
-  // Test console: "fast" TAB message, "html" TAB id TAB html, "title", and
-  // "reply" TAB command start TAB message (see Took).
-  void ConsoleLine(const std::string& line) {
+  // The dialogs of the page's Ui.
+  void SetDialogs(web::PageDialogs* dialogs) { page_.SetDialogs(dialogs); }
+
+  // Test console: "fast" TAB message, "html" TAB id TAB html, "title",
+  // "reply" TAB command start TAB message (see Took), and the dialogs of
+  // dialog_console.h.
+  void ConsoleLine(const std::string& line, EventLoop& loop) {
     std::size_t tab = line.find('\t');
     std::string word = line.substr(0, tab);
     std::string rest = tab == std::string::npos ? std::string() : line.substr(tab + 1);
+    if (DialogConsoleLine(word, rest, loop)) return;
     bool ok = false;
     if (word == "reply") {
       std::size_t split = rest.find('\t');
@@ -458,6 +466,15 @@ bool RunCardShell(const StartValues& start, const Settings& settings, EventLoop&
   CardShell shell(start, settings, pageFolder, server, options.console);
   if (!shell.Open(chapterPath)) return false;
   *shellForEvents = &shell;
+  // While a page is connected, the program's questions are dialogs in it;
+  // before that (and after) they go to the terminal as before.
+  web::ServerDialogChannel dialogChannel(server);
+  std::error_code noWorkingFolder;
+  const char* home = std::getenv("HOME");
+  web::WebUi webUi(dialogChannel, loop, TheUi(), home != nullptr && *home == '/' ? home : start.programFolder,
+                   std::filesystem::current_path(noWorkingFolder).string());
+  Ui* terminalUi = SetUi(&webUi);
+  shell.SetDialogs(&webUi);
 
   // The address carries the session's token: it is printed for the person
   // who started the program only when no browser is started, never given on
@@ -477,7 +494,7 @@ bool RunCardShell(const StartValues& start, const Settings& settings, EventLoop&
     std::thread([&loop, &shell] {
       std::string line;
       while (std::getline(std::cin, line)) {
-        loop.Post([&shell, line] { shell.ConsoleLine(line); });
+        loop.Post([&shell, &loop, line] { shell.ConsoleLine(line, loop); });
       }
       loop.Quit();  // stdin closed: end the program
     }).detach();
@@ -485,6 +502,8 @@ bool RunCardShell(const StartValues& start, const Settings& settings, EventLoop&
   while (!loop.QuitRequested()) loop.RunFor(200);
   loop.StopTimer(kDispatchTimerId);
   loop.StopTimer(kQueueTimerId);
+  shell.SetDialogs(nullptr);
+  SetUi(terminalUi);
   server.Stop();
   *shellForEvents = nullptr;  // events still posted find no shell
   return true;

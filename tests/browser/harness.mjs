@@ -162,6 +162,23 @@ export async function startLantern(args = []) {
   return lantern;
 }
 
+// The program's study window in a fresh browser, its card drawn: {lantern,
+// browser, page}; close() ends both.
+export async function openStudyWindow() {
+  const lantern = await startLantern();
+  const browser = await launchBrowser();
+  const page = await browser.newPage();
+  await page.goto(lantern.address);
+  await cardFrame(page);
+  return {
+    lantern, browser, page,
+    async close() {
+      await browser.close();
+      await lantern.stop();
+    },
+  };
+}
+
 // The shell's view frame once the card page in it has run its first ticks;
 // with a pattern, once the first textbox's text matches it.
 export async function cardFrame(page, pattern = null) {

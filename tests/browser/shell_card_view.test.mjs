@@ -5,23 +5,18 @@
 // clicks wherever no shape is.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { cardFrame, launchBrowser, saveScreenshot, startLantern } from './harness.mjs';
+import { cardFrame, openStudyWindow, saveScreenshot } from './harness.mjs';
 
-let lantern;
-let browser;
+let shell;
 let page;
 
 before(async () => {
-  lantern = await startLantern();
-  browser = await launchBrowser();
-  page = await browser.newPage();
-  await page.goto(lantern.address);
-  await cardFrame(page);
+  shell = await openStudyWindow();
+  page = shell.page;
 });
 
 after(async () => {
-  await browser?.close();
-  await lantern?.stop();
+  await shell?.close();
 });
 
 // Chooses a card of the list and returns its frame once the new page runs;

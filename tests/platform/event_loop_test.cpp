@@ -68,5 +68,22 @@ TEST(PosixEventLoopTest, RunForKeepsTimersGoingAndReturns) {
   EXPECT_FALSE(loop.QuitRequested());
 }
 
+TEST(PosixEventLoopTest, RunUntilKeepsTimersAndPostedEventsGoingUntilDoneOrQuit) {
+  PosixEventLoop loop;
+  int ticks = 0;
+  bool answered = false;
+  loop.StartTimer(1, 20, [&] {
+    if (++ticks == 4) loop.Post([&] { answered = true; });
+  });
+  loop.RunUntil([&] { return answered; });
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(ticks, 4);  // it returned on the event, not a tick later
+
+  std::thread other([&] { loop.Quit(); });
+  loop.RunUntil([] { return false; });
+  other.join();
+  EXPECT_TRUE(loop.QuitRequested());
+}
+
 }  // namespace
 }  // namespace lantern

@@ -23,6 +23,26 @@ TEST(FakeUiTest, UnscriptedMessageFailsTheTestAndIsRefused) {
   EXPECT_NE(failures[1].find("expected message containing \"Other\""), std::string::npos);
 }
 
+TEST(FakeUiTest, ProgressWindowsAreRecordedAndCancelledWhereScripted) {
+  FakeUi ui;
+  ui.CancelProgress("Loading", 2);
+  auto plain = ui.OpenProgress({"Deleting from Memory Previous Chapters", "Progress ...", "Deleting Data", "", 3});
+  auto loading = ui.OpenProgress({"Loading Chapter(s)", "Progress ...", "Loading Chapters", "Cancel", 5});
+  for (int i = 0; i < 5; ++i) plain->Step();
+  EXPECT_EQ(plain->Position(), 3);  // held at the window's steps
+  EXPECT_FALSE(plain->Cancelled());
+  loading->Step();
+  EXPECT_FALSE(loading->Cancelled());
+  loading->SetText("Botany");
+  loading->Step();
+  EXPECT_TRUE(loading->Cancelled());
+  plain.reset();
+  ASSERT_EQ(ui.progress.size(), 2u);
+  EXPECT_TRUE(ui.progress[0]->closed);
+  EXPECT_FALSE(ui.progress[1]->closed);
+  EXPECT_EQ(ui.progress[1]->texts, std::vector<std::string>{"Botany"});
+}
+
 TEST(FakeClockTest, LocalTimeIsUtcAndRoundTrips) {
   FakeClock clock;
   clock.SetLocal(2004, 3, 1, 9, 5);
