@@ -454,8 +454,9 @@ void CardCommands::ChangeSubject(std::string_view word, std::string_view args) {
   if (args.starts_with("text")) {
     std::vector<std::string_view> parts = Split(args.substr(4), '*');
     std::optional<std::int32_t> number = Number(parts[0]);
-    std::optional<std::int32_t> x = parts.size() > 1 ? Coordinate(parts[1]) : std::nullopt;
-    std::optional<std::int32_t> y = parts.size() > 2 ? Coordinate(parts[2]) : std::nullopt;
+    // A click position that is missing or far off is not known (-1).
+    const std::int32_t x = parts.size() > 1 ? Coordinate(parts[1]).value_or(-1) : -1;
+    const std::int32_t y = parts.size() > 2 ? Coordinate(parts[2]).value_or(-1) : -1;
     if (!number || !FindTextbox(c_.card->elements, *number)) {
       Refuse(word, "no such textbox", args);
       return;
@@ -474,12 +475,12 @@ void CardCommands::ChangeSubject(std::string_view word, std::string_view args) {
         c_.studyMode = 4;
         c_.toolbarUp = true;
         std::string argument = std::to_string(*number);
-        if (x && y) argument += "&" + std::to_string(*x) + "*" + std::to_string(*y);
+        if (x >= 0 && y >= 0) argument += "&" + std::to_string(x) + "*" + std::to_string(y);
         WriteCurrent(PagePurpose::OnscreenEdit, argument);
         return;
       }
     }
-    StartEditing(*number, x.value_or(-1), y.value_or(-1), true);
+    StartEditing(*number, x, y, true);
     return;
   }
   if (c_.editedTextbox < 0) {
