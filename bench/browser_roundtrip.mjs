@@ -18,13 +18,14 @@
 // writes it and clicks FastMessageForProcess), and the page applies it. The
 // next round clicks the first textbox again, and so on.
 //
-// The card command processor does not exist yet, so the answer is armed on
-// the program's console before each click ("reply" TAB command start TAB
-// message, the click position filled in from the command), and the program
-// sends it the moment it takes the command, as the processor will. With
-// --console-reply the program prints the command instead and this script
-// answers it on the console ("fast" TAB message): the same round with a pipe
-// hop each way and this script's turn in between.
+// The program's card command processor answers the command with its own
+// fast message. The marker's move is armed on the program's console before
+// each click ("reply" TAB command start TAB message, the click position
+// filled in from the command) and sent right after the processor's answer,
+// so a round ends once the real answer is out. With --console-reply the
+// program prints the command instead and this script answers it on the
+// console ("fast" TAB message): the same round with a pipe hop each way and
+// this script's turn in between.
 //
 // Measured in the card page with performance.now() (one clock): from the
 // click event's timeStamp (the browser's time of the release that made the
@@ -33,8 +34,9 @@
 // the change is in the next paint). Also shown: from the press (mousedown
 // timeStamp), and the parts: click to the page's window.navigate call, the
 // call to the program's verdict on the navigation, the call to "applied".
-// Rounds are paced by a random 20-120 ms pause, so clicks fall at every phase
-// of the program's and the page's timers.
+// Rounds are paced by a random 1000-1100 ms pause, so clicks fall at every
+// phase of the program's and the page's timers; a click within a second of
+// the last focus would ask for a connect as well, and a new page.
 import { mkdtemp, rm } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { tmpdir, loadavg, cpus } from 'node:os';
@@ -243,7 +245,7 @@ async function main() {
         throw new Error(`round ${round} (click on ${id}) did not complete: ${JSON.stringify(state)}; ` +
                         `other commands: ${otherCommands.join(' | ')}; console:\n${lantern.lines.slice(-10).join('\n')}`);
       }
-      await sleep(20 + Math.random() * 100);
+      await sleep(1000 + Math.random() * 100);
     }
     const origin = await frame.evaluate(() => window.LanternBench.origin);
     const measured = (await frame.evaluate(() => window.LanternBench.results())).map((r) => ({

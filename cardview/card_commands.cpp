@@ -335,6 +335,10 @@ TextElement* CardCommands::AddTextbox(std::int32_t x, std::int32_t y, std::strin
 
 bool CardCommands::AddConnectBetween(std::int32_t from, std::int32_t to) {
   if (from == to || !FindTextbox(c_.card->elements, from) || !FindTextbox(c_.card->elements, to)) return false;
+  // A second connect the same way would only be tested twice.
+  for (const CardElement& element : c_.card->elements) {
+    if (element.Kind() == ElementKind::Connect && element.from == from && element.to == to) return false;
+  }
   c_.card->elements.Append(std::make_unique<ConnectElement>(c_.card->NextElementNumber(), from, to));
   return true;
 }
@@ -401,12 +405,11 @@ void CardCommands::NewShapeSize(std::string_view word, std::string_view args) {
     return;
   }
   if (*wt == 0) return;
+  // The page takes the confirmation only when it repeats its own measures,
+  // so the text width it carries is the one the page measured.
   std::int32_t width = *ws;
-  std::int32_t matched = *wt;
-  if (*wt != 10000) {
-    width = SearchShapeWidth(*ws, *wt, [box](std::int32_t w) { return ShapeTextWidth(*box, w); });
-    matched = ShapeTextWidth(*box, width);
-  }
+  const std::int32_t matched = *wt;
+  if (*wt != 10000) width = SearchShapeWidth(*ws, *wt, [box](std::int32_t w) { return ShapeTextWidth(*box, w); });
   box->height = std::to_string(*hs);
   box->width = std::to_string(width);
   if (c_.chapter) c_.chapter->modified = true;

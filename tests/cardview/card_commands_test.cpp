@@ -159,6 +159,26 @@ TEST(CardCommandWordTest, MatchesTheLongestWordAtTheStartOnly) {
   for (std::string_view word : CommandWords()) EXPECT_EQ(MatchCommandWord(word), word);
 }
 
+// The size search ends at a match, at a reversal (keeping the closer width)
+// or after its fixed number of steps, whatever the measurement does.
+TEST(CardCommandWordTest, SizeSearchIsBounded) {
+  struct Row {
+    std::int32_t start, target;
+    std::function<std::int32_t(std::int32_t)> measure;
+    std::int32_t width;
+  };
+  const Row rows[] = {
+      {200, 300, [](std::int32_t w) { return (w - 20) * 4 / 3; }, 245},
+      {300, 300, [](std::int32_t w) { return (w - 20) * 4 / 3; }, 246},  // 301: close enough
+      {90, 1005, [](std::int32_t w) { return w * 10; }, 100},  // 1000 and 1010 are as close: the first stays
+      {90, 1004, [](std::int32_t w) { return w * 10; }, 100},
+      {90, 1006, [](std::int32_t w) { return w * 10; }, 101},
+      {50, 999, [](std::int32_t) { return 0; }, 50},  // never closer: the start stays
+      {50, 5, [](std::int32_t w) { return w; }, 6},
+  };
+  for (const Row& row : rows) EXPECT_EQ(SearchShapeWidth(row.start, row.target, row.measure), row.width) << row.target;
+}
+
 TEST(CardCommandWordTest, UnknownCommandsAndLaterWindowsAreAnswered) {
   Fixture f;
   f.env.ui.ExpectMessage("unknown command ...xUNDO");
