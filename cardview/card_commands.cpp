@@ -284,13 +284,16 @@ std::optional<std::string> PageText(ViewCtrl* view, std::int32_t textbox) {
   return ToStoredHtml(html);
 }
 
-// Saves the page's text of a textbox into it; true when it changed.
-bool SavePageText(ViewCtrl* view, Card& card, std::int32_t textbox) {
+// Saves the page's text of a textbox into it; true when it changed. With
+// wordsOnly, a text that differs only in its markup (the browser writes the
+// HTML it was given in its own way) is left as stored.
+bool SavePageText(ViewCtrl* view, Card& card, std::int32_t textbox, bool wordsOnly = false) {
   CardElement* element = card.FindElement(textbox);
   if (!element || !element->IsText()) return false;
   std::optional<std::string> text = PageText(view, textbox);
   auto* box = static_cast<TextElement*>(element);
   if (!text || *text == box->text) return false;
+  if (wordsOnly && PlainText(*text) == PlainText(box->text)) return false;
   box->text = std::move(*text);
   return true;
 }
@@ -779,7 +782,7 @@ void CardCommands::UndoCommand(std::string_view, std::string_view) {
   if (!HaveCard() || !c_.history) return;
   // What was typed since the last entry becomes an entry of its own, so that
   // a redo brings it back.
-  if (Editing() && SavePageText(c_.view, *c_.card, c_.editedTextbox)) Snapshot();
+  if (Editing() && SavePageText(c_.view, *c_.card, c_.editedTextbox, true)) Snapshot();
   const HistoryEntry* entry = c_.history->StepBack();
   if (!entry) {
     ShowMessage("No further available", "Undo");
