@@ -74,13 +74,7 @@ struct Bench {
       card->elements.Append(std::make_unique<CircleElement>(base + 8, base + 1, 10, 10, "#ff0000", 1, 20, 20));
       card->elements.Append(std::make_unique<CircleElement>(base + 9, base + 2, 10, 10, "#00ff00", 1, 20, 20));
     }
-    context.chapter = &chapter;
-    context.card = card;
-    context.openChapters = {&chapter};
-    context.view = &view;
-    context.queue = &queue;
-    context.history = &history;
-    context.host = &host;
+    context = CommandContextFor(chapter, *card, view, queue, history, host);
     history.Snapshot(&chapter, *card);
   }
   ~Bench() { SetLogSink(nullptr); }

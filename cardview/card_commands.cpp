@@ -26,6 +26,19 @@ namespace lantern {
 
 using namespace command_args;
 
+CardCommandContext CommandContextFor(Chapter& chapter, Card& card, ViewCtrl& view, CommandQueue& queue,
+                                     History& history, CardCommandHost& host) {
+  CardCommandContext context;
+  context.chapter = &chapter;
+  context.card = &card;
+  context.openChapters = {&chapter};
+  context.view = &view;
+  context.queue = &queue;
+  context.history = &history;
+  context.host = &host;
+  return context;
+}
+
 std::string DataPlaceholder() {
   return ToStoredHtml("<FONT size=\"3\">" + std::string(kDataPlaceholderText) + "</FONT>");
 }
@@ -221,7 +234,11 @@ void CardCommands::Snapshot() {
 }
 
 void CardCommands::SendFast(const std::string& message) {
-  if (!c_.view || !c_.view->SendFastMessage(kFastMessageElement, message)) Refresh();
+  std::string text = message;
+  text += c_.fastMessageExtra;
+  c_.fastMessageExtra.clear();
+  c_.fastMessageSent = c_.view && c_.view->SendFastMessage(kFastMessageElement, text);
+  if (!c_.fastMessageSent) Refresh();
 }
 
 void CardCommands::AppendConnectsOf(std::string& message, std::int32_t textbox) {
@@ -315,7 +332,6 @@ void CardCommands::EndEditing() {
 
 void CardCommands::StartEditing(std::int32_t textbox, std::int32_t clickX, std::int32_t clickY, bool clicked) {
   const std::int32_t previous = c_.editedTextbox;
-  if (previous >= 0 && previous != textbox && SavePageText(c_.view, *c_.card, previous)) Snapshot();
   FastMessage message;
   if (previous >= 0) message.Element("text" + std::to_string(previous)).Item("CMD", "FinishHighlight");
   message.Element("text" + std::to_string(textbox)).Item("CMD", "FinishHighlight");
@@ -329,6 +345,9 @@ void CardCommands::StartEditing(std::int32_t textbox, std::int32_t clickX, std::
   c_.studyMode = 4;
   c_.toolbarUp = true;
   SendFast(text);
+  // The text typed into the previous textbox is read once the answer is out:
+  // the page keeps it, and the person waits only for the answer.
+  if (previous >= 0 && previous != textbox && SavePageText(c_.view, *c_.card, previous)) Snapshot();
 }
 
 TextElement* CardCommands::AddTextbox(std::int32_t x, std::int32_t y, std::string text) {
@@ -681,15 +700,14 @@ void CardCommands::AddElement(std::string_view word, std::string_view args) {
     return;
   }
   std::vector<std::string_view> parts = Split(args.substr(4), '*');
-  std::optional<std::int32_t> x = Coordinate(parts[0]);
-  std::optional<std::int32_t> y = parts.size() > 1 ? Coordinate(parts[1]) : std::nullopt;
-  if (!x || !y) {
+  std::optional<PagePoint> point = PointArgs(parts, 0);
+  if (!point) {
     Refuse(word, "position missing or far off the card", args);
     return;
   }
   std::optional<std::int32_t> from = parts.size() > 2 ? Number(parts[2]) : std::nullopt;
   if (Editing()) EndEditing();
-  TextElement* added = AddTextbox(*x, *y, DataPlaceholder());
+  TextElement* added = AddTextbox(point->x, point->y, DataPlaceholder());
   if (c_.joinOption && word == "ADDELEMENT" && from) AddConnectBetween(*from, added->number);
   Snapshot();
   c_.editedTextbox = added->number;

@@ -102,7 +102,17 @@ struct CardCommandContext {
   std::string lastLabelText = "Please Add Label Here";
   bool disallowUnsafeFiles = true;
   std::string programFolder;  // ending with "/"
+
+  // Items added to the next fast message the processor sends, and whether
+  // its last one was sent: the test console marks a round of the round-trip
+  // benchmark with them (programs/lantern/card_shell.cpp).
+  std::string fastMessageExtra;
+  bool fastMessageSent = false;
 };
+
+// The context of `card` of `chapter`, the one open chapter, shown in `view`.
+CardCommandContext CommandContextFor(Chapter& chapter, Card& card, ViewCtrl& view, CommandQueue& queue,
+                                     History& history, CardCommandHost& host);
 
 inline constexpr std::string_view kQuestionPlaceholder = "*Single Click here* add Question or Prompt";
 inline constexpr std::string_view kDataPlaceholderText = "*Click* add Data";

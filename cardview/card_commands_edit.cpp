@@ -63,10 +63,9 @@ void CardCommands::MoveElement(std::string_view word, std::string_view args) {
     rest = args.substr(hash + 1);
   }
   std::vector<std::string_view> parts = Split(rest, '*');
-  std::optional<std::int32_t> x = Coordinate(parts[0]);
-  std::optional<std::int32_t> y = parts.size() > 1 ? Coordinate(parts[1]) : std::nullopt;
+  std::optional<PagePoint> point = PointArgs(parts, 0);
   CardElement* element = parts.size() > 2 ? ElementArg(word, parts[2]) : nullptr;
-  if (!x || !y || !element) {
+  if (!point || !element) {
     Refuse(word, "position or element missing", args);
     return;
   }
@@ -81,11 +80,11 @@ void CardCommands::MoveElement(std::string_view word, std::string_view args) {
     std::int32_t height = 0, width = 0;
     const PagePoint centre = box->GetCentre(c_.card->elements, height, width);
     if (*target == connect->from) {
-      connect->baseDx = *x - centre.x;
-      connect->baseDy = *y - centre.y;
+      connect->baseDx = point->x - centre.x;
+      connect->baseDy = point->y - centre.y;
     } else {
-      connect->endDx = *x - centre.x;
-      connect->endDy = *y - centre.y;
+      connect->endDx = point->x - centre.x;
+      connect->endDy = point->y - centre.y;
     }
     Snapshot();
     Redraw();
@@ -93,11 +92,11 @@ void CardCommands::MoveElement(std::string_view word, std::string_view args) {
   }
   if (element->IsText()) {
     if (Editing()) EndEditing();
-    const std::int32_t dx = *x - element->x, dy = *y - element->y;
-    element->x = *x;
-    element->y = *y;
+    const std::int32_t dx = point->x - element->x, dy = point->y - element->y;
+    element->x = point->x;
+    element->y = point->y;
     FastMessage message;
-    message.Element("text" + std::to_string(element->number)).Point("XPos", *x, *y);
+    message.Element("text" + std::to_string(element->number)).Point("XPos", point->x, point->y);
     std::string text = message.Text();
     for (CardElement& owned : c_.card->elements) {
       if (!IsDecoration(owned.Kind()) || owned.owner != element->number) continue;
@@ -123,17 +122,16 @@ void CardCommands::MoveElement(std::string_view word, std::string_view args) {
     Redraw();
     return;
   }
-  if (element->MoveTo(c_.card->elements, *x, *y, true)) Snapshot();
+  if (element->MoveTo(c_.card->elements, point->x, point->y, true)) Snapshot();
   Redraw();
 }
 
 void CardCommands::MoveElementDragged(std::string_view word, std::string_view args) {
   if (!HaveCard()) return;
   std::vector<std::string_view> parts = Split(args, '*');
-  std::optional<std::int32_t> x = Coordinate(parts[0]);
-  std::optional<std::int32_t> y = parts.size() > 1 ? Coordinate(parts[1]) : std::nullopt;
+  std::optional<PagePoint> point = PointArgs(parts, 0);
   CardElement* element = parts.size() > 2 ? ElementArg(word, parts[2]) : nullptr;
-  if (!x || !y || !element) {
+  if (!point || !element) {
     Refuse(word, "position or element missing", args);
     return;
   }
@@ -143,7 +141,7 @@ void CardCommands::MoveElementDragged(std::string_view word, std::string_view ar
       EndEditing();
       Snapshot();
     }
-    MoveElement(word, std::to_string(*x) + "*" + std::to_string(*y) + "*" + std::to_string(element->number));
+    MoveElement(word, std::to_string(point->x) + "*" + std::to_string(point->y) + "*" + std::to_string(element->number));
     return;
   }
   if (kind == ElementKind::Connect) {
@@ -153,15 +151,15 @@ void CardCommands::MoveElementDragged(std::string_view word, std::string_view ar
   bool moved = false;
   if (kind == ElementKind::Polyline || kind == ElementKind::Label) {
     // Drawn lines report the drag distance in pixels.
-    moved = element->MoveBy(*x * 3 / 4, *y * 3 / 4);
+    moved = element->MoveBy(point->x * 3 / 4, point->y * 3 / 4);
   } else {
-    const CardElement* over = TextboxAt(*c_.card, *x, *y, element->owner);
+    const CardElement* over = TextboxAt(*c_.card, point->x, point->y, element->owner);
     if (over) {
       ShowMessage("Cannot Move this Object Over a TextBox", "Information");
       Redraw();
       return;
     }
-    moved = element->MoveTo(c_.card->elements, *x, *y, true);
+    moved = element->MoveTo(c_.card->elements, point->x, point->y, true);
   }
   if (moved) Snapshot();
   Redraw();
@@ -196,16 +194,15 @@ std::vector<CardElement*> Selected(Card& card, const PageRect& rect) {
 void CardCommands::MoveSelection(std::string_view word, std::string_view args) {
   if (!HaveCard()) return;
   std::vector<std::string_view> parts = Split(args, '*');
-  std::optional<std::int32_t> x = Coordinate(parts[0]);
-  std::optional<std::int32_t> y = parts.size() > 1 ? Coordinate(parts[1]) : std::nullopt;
+  std::optional<PagePoint> point = PointArgs(parts, 0);
   std::optional<PageRect> rect = FrameArgs(parts, 2);
-  if (!x || !y || !rect) {
+  if (!point || !rect) {
     Refuse(word, "position or frame missing", args);
     return;
   }
   std::vector<CardElement*> selected = Selected(*c_.card, *rect);
   if (selected.empty()) return;
-  const std::int32_t dx = *x - rect->left, dy = *y - rect->top;
+  const std::int32_t dx = point->x - rect->left, dy = point->y - rect->top;
   auto isSelected = [&](std::int32_t number) {
     return std::any_of(selected.begin(), selected.end(), [&](CardElement* e) { return e->number == number; });
   };
@@ -229,10 +226,9 @@ void CardCommands::MoveSelection(std::string_view word, std::string_view args) {
 void CardCommands::MoveAllImages(std::string_view word, std::string_view args) {
   if (!HaveCard()) return;
   std::vector<std::string_view> parts = Split(args, '*');
-  std::optional<std::int32_t> x = Coordinate(parts[0]);
-  std::optional<std::int32_t> y = parts.size() > 1 ? Coordinate(parts[1]) : std::nullopt;
+  std::optional<PagePoint> point = PointArgs(parts, 0);
   TextElement* box = parts.size() > 2 ? TextboxArg(word, parts[2]) : nullptr;
-  if (!x || !y || !box) {
+  if (!point || !box) {
     Refuse(word, "position or textbox missing", args);
     return;
   }
@@ -247,7 +243,7 @@ void CardCommands::MoveAllImages(std::string_view word, std::string_view args) {
     any = true;
   }
   if (!any) return;
-  const std::int32_t dx = *x - box->x - left, dy = *y - box->y - top;
+  const std::int32_t dx = point->x - box->x - left, dy = point->y - box->y - top;
   for (CardElement& owned : c_.card->elements) {
     if (IsDecoration(owned.Kind()) && owned.owner == box->number) owned.MoveBy(dx, dy);
   }
@@ -429,9 +425,8 @@ void CardCommands::AddLabel(std::string_view word, std::string_view args) {
   CollectDrawing();
   std::optional<PagePoint> origin = BoxPosition(*c_.card, Number(c_.subject).value_or(-1));
   std::vector<std::string_view> parts = Split(args, '*');
-  std::optional<std::int32_t> x = Coordinate(parts[0]);
-  std::optional<std::int32_t> y = parts.size() > 1 ? Coordinate(parts[1]) : std::nullopt;
-  if (!origin || !x || !y) {
+  std::optional<PagePoint> point = PointArgs(parts, 0);
+  if (!origin || !point) {
     Refuse(word, "no subject textbox or position", args);
     c_.studyMode = 1;
     Redraw();
@@ -443,7 +438,7 @@ void CardCommands::AddLabel(std::string_view word, std::string_view args) {
     return;
   }
   c_.card->elements.Append(std::make_unique<LabelElement>(c_.card->NextElementNumber(), Number(c_.subject).value_or(-1),
-                                                          *x - origin->x, *y - origin->y, *text, 12, 0, "#000000"));
+                                                          point->x - origin->x, point->y - origin->y, *text, 12, 0, "#000000"));
   c_.lastLabelText = *text;
   Snapshot();
   Refresh();

@@ -42,6 +42,14 @@ std::optional<std::int32_t> Coordinate(std::string_view text) {
   return value;
 }
 
+std::optional<PagePoint> PointArgs(const std::vector<std::string_view>& parts, std::size_t first) {
+  if (parts.size() < first + 2) return std::nullopt;
+  std::optional<std::int32_t> x = Coordinate(parts[first]);
+  std::optional<std::int32_t> y = Coordinate(parts[first + 1]);
+  if (!x || !y) return std::nullopt;
+  return PagePoint{*x, *y};
+}
+
 std::optional<std::int32_t> NumberAfter(std::string_view text, std::string_view prefix) {
   if (!text.starts_with(prefix)) return std::nullopt;
   return Number(text.substr(prefix.size()));

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "document/card_element.h"
+
 namespace lantern::command_args {
 
 // The text split at every separator (an empty text gives one empty part).
@@ -21,6 +23,9 @@ std::vector<std::string_view> Split(std::string_view text, char separator);
 std::optional<std::int32_t> Number(std::string_view text);
 // A number within kFarOff of the origin.
 std::optional<std::int32_t> Coordinate(std::string_view text);
+// The point of parts[first] and parts[first + 1], both coordinates; none when
+// either is missing or refused.
+std::optional<PagePoint> PointArgs(const std::vector<std::string_view>& parts, std::size_t first);
 // The number after `prefix` ("text12" with "text"); none without the prefix.
 std::optional<std::int32_t> NumberAfter(std::string_view text, std::string_view prefix);
 // The value of "<tag>value</tag>" in the text; none when absent.

@@ -313,19 +313,28 @@ class CardShell final : public ViewOwner, public BrowserPageEvents, public CardC
   // logged, and with the test console also printed ("COMMAND" TAB the text,
   // on one line).
   //
-  // A reply armed on the console ("reply" TAB start TAB message) is sent
-  // after the processor's own answer to the next command beginning with
-  // start: the round-trip benchmark sees its marker move once the real
-  // answer is out. "{1}", "{2}", ... in the message become the command's
-  // fields after start (separated by "*"). Its "ANSWER fast" line follows the
-  // "COMMAND" line.
+  // Items armed on the console ("reply" TAB start TAB items) go with the
+  // processor's fast message answering the next command beginning with start
+  // (on their own, as "<FM>" + items, when it sends none): the round-trip
+  // benchmark sees its marker move with the real answer. "{1}", "{2}", ...
+  // in the items become the command's fields after start (separated by "*").
+  // Its "ANSWER fast" line follows the "COMMAND" line.
   void Took(const std::string& command) {
-    if (commandContext_.card) commands_.Run(command);
     std::optional<bool> replied;
-    if (reply_ && command.starts_with(reply_->start)) {
-      std::string message = FillFields(reply_->message, std::string_view(command).substr(reply_->start.size()));
+    const bool armed = reply_ && command.starts_with(reply_->start);
+    if (armed) {
+      commandContext_.fastMessageExtra =
+          FillFields(reply_->message, std::string_view(command).substr(reply_->start.size()));
+      commandContext_.fastMessageSent = false;
       reply_.reset();
-      replied = view_.SendFastMessage(kFastMessageElement, message);
+    }
+    if (commandContext_.card) commands_.Run(command);
+    if (armed) {
+      if (!commandContext_.fastMessageExtra.empty()) {
+        commandContext_.fastMessageSent = view_.SendFastMessage(kFastMessageElement, "<FM>" + commandContext_.fastMessageExtra);
+        commandContext_.fastMessageExtra.clear();
+      }
+      replied = commandContext_.fastMessageSent;
     }
     if (console_) std::printf("COMMAND\t%s\n", OneLine(command).c_str());
     if (replied) std::printf("ANSWER fast %s\n", *replied ? "true" : "false");

@@ -54,13 +54,7 @@ struct Fixture {
     card = chapter.AddCard(std::make_unique<Card>());
     card->number = "1";
     Fill(*card);
-    context.chapter = &chapter;
-    context.card = card;
-    context.openChapters = {&chapter};
-    context.view = &view;
-    context.queue = &queue;
-    context.history = &history;
-    context.host = &host;
+    context = CommandContextFor(chapter, *card, view, queue, history, host);
     history.Snapshot(&chapter, *card);
     chapter.modified = false;
   }

@@ -74,14 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Fill(*card);
   History history;
   NoPages host;
-  CardCommandContext context;
-  context.chapter = &chapter;
-  context.card = card;
-  context.openChapters = {&chapter};
-  context.view = &view;
-  context.queue = &queue;
-  context.history = &history;
-  context.host = &host;
+  CardCommandContext context = CommandContextFor(chapter, *card, view, queue, history, host);
   CardCommands commands(context);
 
   std::size_t end = input.find('\n');
