@@ -313,7 +313,8 @@ class CardShell final : public ViewOwner, public BrowserPageEvents, public CardC
   // logged, and with the test console also printed ("COMMAND" TAB the text,
   // on one line).
   //
-  // Items armed on the console ("reply" TAB start TAB items) go with the
+  // Items armed on the console ("reply" TAB start TAB items, "<FM>" in
+  // front taken off) go with the
   // processor's fast message answering the next command beginning with start
   // (on their own, as "<FM>" + items, when it sends none): the round-trip
   // benchmark sees its marker move with the real answer. "{1}", "{2}", ...
@@ -323,8 +324,9 @@ class CardShell final : public ViewOwner, public BrowserPageEvents, public CardC
     std::optional<bool> replied;
     const bool armed = reply_ && command.starts_with(reply_->start);
     if (armed) {
-      commandContext_.fastMessageExtra =
-          FillFields(reply_->message, std::string_view(command).substr(reply_->start.size()));
+      std::string_view items = reply_->message;
+      if (items.starts_with(kFastMessageMark)) items.remove_prefix(kFastMessageMark.size());
+      commandContext_.fastMessageExtra = FillFields(items, std::string_view(command).substr(reply_->start.size()));
       commandContext_.fastMessageSent = false;
       reply_.reset();
     }
