@@ -18,13 +18,13 @@
 // writes it and clicks FastMessageForProcess), and the page applies it. The
 // next round clicks the first textbox again, and so on.
 //
-// The card command processor does not exist yet, so the answer is armed on
-// the program's console before each click ("reply" TAB command start TAB
-// message, the click position filled in from the command), and the program
-// sends it the moment it takes the command, as the processor will. With
-// --console-reply the program prints the command instead and this script
-// answers it on the console ("fast" TAB message): the same round with a pipe
-// hop each way and this script's turn in between.
+// The program's card command processor answers the command with its own
+// fast message. The marker's move is armed on the program's console before
+// each click ("reply" TAB command start TAB items) and goes with the
+// processor's answer, so a round ends when the real answer is applied.
+// With --console-reply this script also answers the printed command on the
+// console ("fast" TAB message, marker included) after the processor's own
+// answer: a pipe hop each way and this script's turn in between.
 //
 // Measured in the card page with performance.now() (one clock): from the
 // click event's timeStamp (the browser's time of the release that made the
@@ -34,7 +34,9 @@
 // timeStamp), and the parts: click to the page's window.navigate call, the
 // call to the program's verdict on the navigation, the call to "applied".
 // Rounds are paced by a random 20-120 ms pause, so clicks fall at every phase
-// of the program's and the page's timers.
+// of the program's and the page's timers, after the page's own second since
+// the last focus (ten ticks of its timer): a click within it asks for a
+// connect as well, which the processor adds, writing a new page.
 import { mkdtemp, rm } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { tmpdir, loadavg, cpus } from 'node:os';
@@ -154,15 +156,14 @@ async function main() {
     const line = await lantern.waitForLine(/study window is at /, 30000);
     const address = line.slice(line.indexOf('http'));
 
-    // The program's side of the round. By default the fast message is armed
-    // on the console before the click ("reply"), and the program answers the
-    // command itself the moment it takes it, as the card command processor
-    // will; with --console-reply this script answers each printed command.
+    // The program's side of the round. By default the marker is armed on the
+    // console before the click ("reply") and goes with the processor's own
+    // answer; with --console-reply this script answers each printed command.
     let editing = 'text0';
+    const markerItems = (index) => `<E>${MARKER}</E><X>${markerLeft(index)}</X><Y>-10</Y>`;
     const changeMessage = (number, x, y) =>
       `<FM><E>${editing}</E><CMD>FinishHighlight</CMD><E>text${number}</E><CMD>FinishHighlight</CMD>` +
-      `<XCursor>${x}</XCursor><YCursor>${y}</YCursor><ElemFocus>${number}</ElemFocus>` +
-      `<E>${MARKER}</E><X>${markerLeft(round)}</X><Y>-10</Y>`;
+      `<XCursor>${x}</XCursor><YCursor>${y}</YCursor><ElemFocus>${number}</ElemFocus>` + markerItems(round);
     let armed = null;
     readline.createInterface({ input: lantern.child.stdout }).on('line', (text) => {
       const now = performance.timeOrigin + performance.now();
@@ -193,7 +194,7 @@ async function main() {
     // click position taken from the command ("{2}", "{3}").
     async function armReply(number) {
       const done = new Promise((resolve) => { armed = resolve; });
-      lantern.send(`reply\tCommandThinketONSCREENCHANGESUBJECT\t${changeMessage(number, '{2}', '{3}')}`);
+      lantern.send(`reply\tCommandThinketONSCREENCHANGESUBJECT\t${markerItems(round)}`);
       await done;
     }
 
@@ -226,6 +227,7 @@ async function main() {
     const total = warmup + rounds;
     for (round = 0; round < total; ++round) {
       const id = boxes[(round + 1) % 2];
+      await frame.waitForFunction(() => pagetime - tLastFocussedonTextbox >= 10, null, { timeout: 10000 });
       const point = await target(id);
       await frame.evaluate(([index, left]) => window.LanternBench.start(index, left), [round, `${markerLeft(round)}pt`]);
       if (!consoleReply) await armReply(id.slice(4));

@@ -285,7 +285,10 @@ void AppendDrawingLayer(std::string& body) {
 // that the fix is collected without moving the whole body each time; the
 // fixes then stand in the handler in the order the insertions would give,
 // the latest first.
-std::string AppendElements(Card& card, PageMode mode, std::string& body) {
+// Elements whose fragment failed and that the person agreed to delete are
+// left in `doomed`: they go after the page is written, so that the walk and
+// the elements after them see the card unchanged.
+std::string AppendElements(Card& card, PageMode mode, std::string& body, std::vector<CardElement*>& doomed) {
   constexpr std::string_view kStandInTag = "<BODY ONLOAD=\"";
   std::vector<std::string> fixes;
   bool holding = false;
@@ -306,7 +309,7 @@ std::string AppendElements(Card& card, PageMode mode, std::string& body) {
       if (element->IsText()) ShowMessage(element->GetObjectSpecifics(card.elements, "text"));
       Answer answer = ShowMessage("An error has occurred on this page... an object is un-interpretable.. delete this object?",
                                   "Problem", Buttons::YesNo, Icon::Question);
-      if (answer == Answer::Yes) card.elements.Remove(element);
+      if (answer == Answer::Yes) doomed.push_back(element);
     }
     element = next;
   }
@@ -333,10 +336,12 @@ bool CardPageWriter::Write(Card& card, const CardPageRequest& request) {
   std::string body;
   AppendPageFurniture(body, presentation);
   std::string onLoad;
+  std::vector<CardElement*> doomed;
+  removedAfterFailure_ = 0;
   {
     // Pictures and attached files are found in the store beside the card's chapter.
     FragmentScope scope({card.folder, nullptr});
-    onLoad = AppendElements(card, FragmentMode(request.studyMode), body);
+    onLoad = AppendElements(card, FragmentMode(request.studyMode), body, doomed);
   }
   AppendEditBackground(body, request.studyMode);
   AppendContextMenus(body, card.multipleChoice);
@@ -356,6 +361,16 @@ bool CardPageWriter::Write(Card& card, const CardPageRequest& request) {
   page += bodyTag;
   page += body;
   page += kEnd;
+
+  if (!doomed.empty()) {
+    // What the deleted elements leave detached (their connects and
+    // decorations) goes too; the card is changed and must be saved.
+    const std::size_t before = card.elements.Size();
+    for (CardElement* element : doomed) card.elements.Remove(element);
+    card.Validate();
+    card.changedMark = 1;
+    removedAfterFailure_ = before - card.elements.Size();
+  }
 
   if (request.output) {
     *request.output = std::move(page);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -79,13 +80,19 @@ class CardPageWriter {
   // was stored into the request's output text, or when the page file could
   // not be saved ("Failed save card error 15150" has been shown then). An
   // element whose fragment fails is left out, after the question whether to
-  // delete it from the card.
+  // delete it from the card (see RemovedAfterFailure).
   bool Write(Card& card, const CardPageRequest& request);
 
   const PageSettings& Settings() const { return settings_; }
+  // How many elements the last Write took off the card: those whose fragment
+  // failed (after the question) and what they left detached. They are
+  // removed once the page is built; the caller marks the chapter changed and
+  // records the card in the history.
+  std::size_t RemovedAfterFailure() const { return removedAfterFailure_; }
 
  private:
   PageSettings settings_;
+  std::size_t removedAfterFailure_ = 0;
 };
 
 // How many automatic steps a presentation waits on a textbox so that it can be

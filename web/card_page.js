@@ -636,7 +636,7 @@ function CheckKey(evt) {
   else if (ctrl && KeyIs(evt, 'm')) command = 'ONSCREENNEWSUBJECTTEXTBOX';
   else if (ctrl && KeyIs(evt, 'j')) command = 'JOINLASTTEXTTONEWTEXTTOGGLE';
   else if (ctrl && KeyIs(evt, 'y')) command = 'REDO';
-  else if (ctrl && KeyIs(evt, 'z')) command = 'UNDO';
+  else if (ctrl && KeyIs(evt, 'z')) command = evt.shiftKey ? 'REDO' : 'UNDO';
   else if (evt.key === 'Delete') { SelectCommand('Del '); ReturnValue = false; }
   else if (ctrl && /^[pshdlroetga]$/.test((evt.key || '').toLowerCase())) ReturnValue = false;
   if (command) { NavigateTo(CT + command); ReturnValue = false; }
@@ -674,7 +674,7 @@ function ProcessKeyDown(evt) {
     } else if (lower === 'm') command = 'UrgentONSCREENCHANGESUBJECTMORE';
     else if (lower === 'j') command = 'JOINLASTTEXTTONEWTEXTTOGGLE';
     else if (lower === 'y') command = 'REDO';
-    else if (lower === 'z') command = 'UNDO';
+    else if (lower === 'z') command = evt.shiftKey ? 'REDO' : 'UNDO';
     else if (lower === 'a') { SelectAll(); ReturnValue = false; }
     else if (lower === 'r') command = 'UrgentONSCREENCHANGESUBJECTRIGHTADDTEXTBOX';
     else if (lower === 'd') command = 'UrgentONSCREENCHANGESUBJECTDOWNADDTEXTBOX';

@@ -14,8 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "cardview/card_commands.h"
 #include "cardview/card_page_writer.h"
 #include "cardview/command_queue.h"
+#include "cardview/history.h"
 #include "cardview/title_message.h"
 #include "cardview/view_ctrl.h"
 #include "document/card.h"
@@ -154,7 +156,7 @@ class StateFileWriter {
   std::thread thread_;  // last: starts once the rest is there
 };
 
-class CardShell final : public ViewOwner, public BrowserPageEvents {
+class CardShell final : public ViewOwner, public BrowserPageEvents, public CardCommandHost {
  public:
   // pageFolder: this copy's private folder (ending with "/"), where the card
   // page and the state file are written.
@@ -168,6 +170,36 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
         writer_(PageSettingsFor(start, settings, pageFolder)),
         stateFile_(pageFolder + "tkshell.txt") {
     page_.SetEvents(this);  // the shell's own requests first, everything else to the view
+    commandContext_.chapter = &chapter_;
+    commandContext_.openChapters = {&chapter_};
+    commandContext_.view = &view_;
+    commandContext_.queue = &queue_;
+    commandContext_.history = &history_;
+    commandContext_.host = this;
+    commandContext_.programFolder = start.programFolder;
+    commandContext_.returnFunction = settings.ReturnFunctionIndicator;
+    commandContext_.autoOrganise = settings.AutoOrganiseWhenAppropriateTF;
+    commandContext_.disallowUnsafeFiles = settings.DisallowOpeningofUnsafeFileTypesTF;
+  }
+
+  // CardCommandHost: the card command processor's page writes and card changes.
+  PageWriteResult WritePage(const CardPageRequest& request) override {
+    view_.SaveScroll();
+    PageWriteResult result;
+    if (writer_.Write(*cards_[current_], request)) showPending_ = !view_.ShowPage(cardPage_);
+    result.shown = !showPending_;
+    result.removedElements = writer_.RemovedAfterFailure();
+    return result;
+  }
+  bool ShowCard(Chapter&, Card& card) override {
+    auto found = std::find(cards_.begin(), cards_.end(), &card);
+    if (found == cards_.end()) return false;
+    ShowCard(static_cast<std::size_t>(found - cards_.begin()));
+    return true;
+  }
+  // The changed chapter is written when the shell ends.
+  void SaveIfChanged() {
+    if (chapter_.modified && !chapter_.Save()) std::fprintf(stderr, "lantern: the chapter cannot be saved\n");
   }
   ~CardShell() override { page_.SetEvents(nullptr); }
 
@@ -274,6 +306,9 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
   void ShowCard(std::size_t index) {
     if (index == current_) view_.SaveScroll();  // only a redraw of the same card keeps its place
     current_ = index;
+    commandContext_.card = cards_[index];
+    commandContext_.studyMode = 1;
+    commandContext_.editedTextbox = -1;
     CardPageRequest request;
     request.studyMode = 1;
     request.view = &view_;
@@ -282,22 +317,34 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
     Log("card " + cards_[index]->number + " shown");
   }
 
-  // A card command taken from the queue: logged, and with the test console
-  // also printed, so that a test or benchmark can answer it on the console
-  // ("COMMAND" TAB the text, on one line).
+  // A card command taken from the queue: run by the card command processor,
+  // logged, and with the test console also printed ("COMMAND" TAB the text,
+  // on one line).
   //
-  // A reply armed on the console ("reply" TAB start TAB message) stands in for
-  // the card command processor that answers a command at once: the next
-  // command beginning with start is answered with the fast message, in which
-  // "{1}", "{2}", ... become the command's fields after start (separated by
-  // "*"), before the command is printed. Its "ANSWER fast" line follows the
-  // "COMMAND" line.
+  // Items armed on the console ("reply" TAB start TAB items, "<FM>" in
+  // front taken off) go with the
+  // processor's fast message answering the next command beginning with start
+  // (on their own, as "<FM>" + items, when it sends none): the round-trip
+  // benchmark sees its marker move with the real answer. "{1}", "{2}", ...
+  // in the items become the command's fields after start (separated by "*").
+  // Its "ANSWER fast" line follows the "COMMAND" line.
   void Took(const std::string& command) {
     std::optional<bool> replied;
-    if (reply_ && command.starts_with(reply_->start)) {
-      std::string message = FillFields(reply_->message, std::string_view(command).substr(reply_->start.size()));
+    const bool armed = reply_ && command.starts_with(reply_->start);
+    if (armed) {
+      std::string_view items = reply_->message;
+      if (items.starts_with(kFastMessageMark)) items.remove_prefix(kFastMessageMark.size());
+      commandContext_.fastMessageExtra = FillFields(items, std::string_view(command).substr(reply_->start.size()));
+      commandContext_.fastMessageSent = false;
       reply_.reset();
-      replied = view_.SendFastMessage(kFastMessageElement, message);
+    }
+    if (commandContext_.card) commands_.Run(command);
+    if (armed) {
+      if (!commandContext_.fastMessageExtra.empty()) {
+        commandContext_.fastMessageSent = view_.SendFastMessage(kFastMessageElement, "<FM>" + commandContext_.fastMessageExtra);
+        commandContext_.fastMessageExtra.clear();
+      }
+      replied = commandContext_.fastMessageSent;
     }
     if (console_) std::printf("COMMAND\t%s\n", OneLine(command).c_str());
     if (replied) std::printf("ANSWER fast %s\n", *replied ? "true" : "false");
@@ -367,6 +414,9 @@ class CardShell final : public ViewOwner, public BrowserPageEvents {
   bool showPending_ = false;
   std::vector<std::string> log_;
   std::size_t logCount_ = 0;
+  History history_;
+  CardCommandContext commandContext_;
+  CardCommands commands_{commandContext_};
   StateFileWriter stateFile_;  // last: ends (after its final write) before the rest
 };
 
@@ -504,6 +554,7 @@ bool RunCardShell(const StartValues& start, const Settings& settings, EventLoop&
   loop.StopTimer(kQueueTimerId);
   shell.SetDialogs(nullptr);
   SetUi(terminalUi);
+  shell.SaveIfChanged();
   server.Stop();
   *shellForEvents = nullptr;  // events still posted find no shell
   return true;

@@ -5,8 +5,10 @@
 // card page is written by the CardPageWriter into "tkc.htm" in the home and
 // shown through the ViewCtrl. The card list, the current card and a log of the
 // commands that arrived are written to "tkshell.txt" in the home, which the
-// shell page reads. Card commands from the page are queued and, until the
-// card command set exists, only logged. docs/shell_page.md describes it.
+// shell page reads. Card commands from the page are queued and run by the
+// card command processor (cardview/card_commands.h), one per 100 ms tick or
+// all at once for an urgent one; a changed chapter is saved when the shell
+// ends. docs/shell_page.md describes it.
 #pragma once
 
 #include <string>

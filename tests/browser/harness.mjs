@@ -144,9 +144,10 @@ export async function openFixturePage(file) {
 }
 
 // The lantern program on a fresh home with its test console, and the address
-// of its study window. stop() ends it (if it still runs) and removes the home.
-export async function startLantern(args = []) {
-  const home = await mkdtemp(path.join(tmpdir(), 'lantern-home-'));
+// of its study window. stop() ends it (if it still runs) and removes the home;
+// with keepHome it leaves the home for a restart on it (startLantern(args, home)).
+export async function startLantern(args = [], existingHome = null) {
+  const home = existingHome || await mkdtemp(path.join(tmpdir(), 'lantern-home-'));
   const lantern = startProcess(path.join(buildDir, 'lantern'), ['--home', home, '--no-browser', ...args], {
     env: { ...process.env, LANTERN_SHELL_CONSOLE: '1', LANTERN_HOME: '' },
   });
@@ -154,9 +155,9 @@ export async function startLantern(args = []) {
   lantern.home = home;
   lantern.address = line.slice(line.indexOf('http'));
   const stopProcess = lantern.stop;
-  lantern.stop = async () => {
+  lantern.stop = async ({ keepHome = false } = {}) => {
     const exit = await stopProcess();
-    await rm(home, { recursive: true, force: true });
+    if (!keepHome) await rm(home, { recursive: true, force: true });
     return exit;
   };
   return lantern;

@@ -115,9 +115,11 @@ test('an unread fast message in the title is read before the next one is written
 
 test('an answer armed on the test console is sent when its command arrives, with the command\'s fields', async () => {
   const frame = await cardFrame();
-  assert.equal(await lantern.ask('reply\tCommandThinketTESTREPLY\t<FM><E>text0</E><X>{2}</X><Y>{3}</Y>', /^ANSWER reply/),
+  // A command word that changes nothing on the card ("CLICKEDSCROLL"): the
+  // card command processor runs every command before the armed answer goes.
+  assert.equal(await lantern.ask('reply\tCommandThinketCLICKEDSCROLL\t<FM><E>text0</E><X>{2}</X><Y>{3}</Y>', /^ANSWER reply/),
                'ANSWER reply true');
-  await frame.evaluate(() => window.navigate('CommandThinketTESTREPLYtext0*210*220'));
+  await frame.evaluate(() => window.navigate('CommandThinketCLICKEDSCROLLtext0*210*220'));
   await frame.waitForFunction(() => document.getElementById('text0').style.left === '210pt');
   assert.equal(await frame.$eval('#text0', (element) => element.style.top), '220pt');
 });

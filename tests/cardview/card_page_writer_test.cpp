@@ -513,6 +513,32 @@ TEST(CardPageWriterTest, LoadHandlerCarriesFragmentFixesAndTheOwnerQuestion) {
             "onkeydown = \"CheckKey(); if (!ReturnValue) event.returnValue = false;\"\t\r\n");
 }
 
+// An element deleted after its fragment failed leaves the card once the page
+// is written, with what it leaves detached: the elements after it are still
+// written (its connect among them), and the writer reports what went.
+TEST(CardPageWriterTest, FailedElementLeavesTheCardAfterThePage) {
+  TestEnvironment env;
+  Card card;
+  Add(card, ElementKind::Text, 1, "<T1>");
+  StandIn* broken = Add(card, ElementKind::Text, 2, "<half", false);
+  broken->specifics["text"] = "Broken";
+  AddConnect(card, 3, 1, 2, false);
+  AddOwned(card, ElementKind::Circle, 4, 2);
+  AddOwned(card, ElementKind::Circle, 5, 1);
+  env.ui.ExpectMessage("Broken").ExpectMessage("delete this object?", Answer::Yes);
+  CardPageWriter writer(TestSettings());
+  std::string page;
+  CardPageRequest request = Request(1);
+  request.output = &page;
+  writer.Write(card, request);
+  EXPECT_NE(page.find("<C3>"), std::string::npos);  // written while the card was whole
+  EXPECT_EQ(writer.RemovedAfterFailure(), 3u);
+  ASSERT_EQ(card.elements.Size(), 2u);
+  EXPECT_EQ(card.elements.Head()->number, 1);
+  EXPECT_EQ(ElementList::NextOf(card.elements.Head())->number, 5);
+  EXPECT_EQ(card.changedMark, 1);
+}
+
 // A fragment that fails: a textbox first shows its text, then the person is
 // asked whether to delete the element; the page goes on without it.
 TEST(CardPageWriterTest, FailingFragmentAsksWhetherToDeleteTheElement) {
