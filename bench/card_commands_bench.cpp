@@ -86,7 +86,7 @@ struct Bench {
   ViewCtrl view;
   Chapter chapter;
   Card* card = nullptr;
-  History history;
+  undo::History history;
   TextPages host;
   CardCommandContext context;
   CardCommands commands{context};

@@ -27,7 +27,7 @@ namespace lantern {
 using namespace command_args;
 
 CardCommandContext CommandContextFor(Chapter& chapter, Card& card, ViewCtrl& view, CommandQueue& queue,
-                                     History& history, CardCommandHost& host) {
+                                     undo::History& history, CardCommandHost& host) {
   CardCommandContext context;
   context.chapter = &chapter;
   context.card = &card;
@@ -801,7 +801,7 @@ void CardCommands::UndoCommand(std::string_view, std::string_view) {
   // What was typed since the last entry becomes an entry of its own, so that
   // a redo brings it back.
   if (Editing() && SavePageText(c_.view, *c_.card, c_.editedTextbox, true)) Snapshot();
-  const HistoryEntry* entry = c_.history->StepBack();
+  const undo::HistoryEntry* entry = c_.history->StepBack();
   if (!entry) {
     ShowMessage("No further available", "Undo");
     return;
@@ -812,7 +812,7 @@ void CardCommands::UndoCommand(std::string_view, std::string_view) {
 void CardCommands::RedoCommand(std::string_view, std::string_view) {
   if (c_.studyMode == 5) CollectDrawing();
   if (!HaveCard() || !c_.history) return;
-  const HistoryEntry* entry = c_.history->StepForward();
+  const undo::HistoryEntry* entry = c_.history->StepForward();
   if (!entry) {
     ShowMessage("No further available", "Redo");
     return;
@@ -820,14 +820,14 @@ void CardCommands::RedoCommand(std::string_view, std::string_view) {
   ApplyHistory(entry, false);
 }
 
-void CardCommands::ApplyHistory(const HistoryEntry* entry, bool undo) {
+void CardCommands::ApplyHistory(const undo::HistoryEntry* entry, bool undo) {
   // Leaving the edit without reading the page: its text is the state being left.
   auto leaveEditing = [this] {
     c_.editedTextbox = -1;
     c_.toolbarUp = false;
     if (c_.studyMode == 4) c_.studyMode = 1;
   };
-  if (entry->chapterName != HistoryChapterName(c_.chapter)) {
+  if (entry->chapterName != undo::HistoryChapterName(c_.chapter)) {
     leaveEditing();
     for (Chapter* open : c_.openChapters) {
       if (open && open->Name() == entry->chapterName) {
@@ -848,7 +848,7 @@ void CardCommands::ApplyHistory(const HistoryEntry* entry, bool undo) {
     return;
   }
   const bool elementEntry = entry->elementNumber >= 0;
-  if (!History::Restore(*entry, c_.chapter, *c_.card) && !elementEntry) {
+  if (!undo::History::Restore(*entry, c_.chapter, *c_.card) && !elementEntry) {
     ShowMessage(undo ? "Unable to undo error 942" : "Unable to redo error 842");
   }
   if (c_.studyMode == 5) {

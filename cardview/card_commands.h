@@ -33,11 +33,13 @@ class Card;
 class CardElement;
 class Chapter;
 class CommandQueue;
+namespace undo {
 class History;
+struct HistoryEntry;
+}  // namespace undo
 class TestScheduler;
 class TextElement;
 class ViewCtrl;
-struct HistoryEntry;
 
 // What writing a page did: whether it was shown, and how many elements were
 // taken off the card after their fragment failed (the writer asks first).
@@ -75,7 +77,7 @@ struct CardCommandContext {
   std::vector<Chapter*> openChapters;  // for undo across chapters; the current one among them
   ViewCtrl* view = nullptr;
   CommandQueue* queue = nullptr;
-  History* history = nullptr;
+  undo::History* history = nullptr;
   TestScheduler* scheduler = nullptr;  // testing answers; none: they are not available
   CardCommandHost* host = nullptr;
 
@@ -112,7 +114,7 @@ struct CardCommandContext {
 
 // The context of `card` of `chapter`, the one open chapter, shown in `view`.
 CardCommandContext CommandContextFor(Chapter& chapter, Card& card, ViewCtrl& view, CommandQueue& queue,
-                                     History& history, CardCommandHost& host);
+                                     undo::History& history, CardCommandHost& host);
 
 inline constexpr std::string_view kQuestionPlaceholder = "*Single Click here* add Question or Prompt";
 inline constexpr std::string_view kDataPlaceholderText = "*Click* add Data";
@@ -234,7 +236,7 @@ class CardCommands {
   TextElement* AddTextbox(std::int32_t x, std::int32_t y, std::string text);
   bool AddConnectBetween(std::int32_t from, std::int32_t to);
   void CollectDrawing();
-  void ApplyHistory(const HistoryEntry* entry, bool undo);
+  void ApplyHistory(const undo::HistoryEntry* entry, bool undo);
   void Queue(std::string_view command);
   bool OpenFile(const std::string& path, std::string_view extension);
 

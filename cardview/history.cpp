@@ -7,7 +7,7 @@
 #include "document/string_helpers.h"
 #include "platform/clock.h"
 
-namespace lantern {
+namespace lantern::undo {
 
 std::string HistoryChapterName(const Chapter* chapter) { return chapter ? chapter->Name() : "unknown"; }
 
@@ -90,4 +90,4 @@ std::optional<std::size_t> History::Cursor() const {
 
 const HistoryEntry* History::CursorEntry() const { return entries_.empty() ? nullptr : &entries_[cursor_]; }
 
-}  // namespace lantern
+}  // namespace lantern::undo

@@ -26,6 +26,10 @@ class Card;
 class CardElement;
 class Chapter;
 
+// The undo list has a namespace of its own: the patient record's history of
+// problems has entries and items of the same names.
+namespace undo {
+
 struct HistoryEntry {
   std::int64_t time = 0;
   std::string chapterName;  // "unknown" without a chapter
@@ -74,4 +78,5 @@ class History {
 // The chapter name as history entries keep it.
 std::string HistoryChapterName(const Chapter* chapter);
 
+}  // namespace undo
 }  // namespace lantern

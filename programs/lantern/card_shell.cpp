@@ -414,7 +414,7 @@ class CardShell final : public ViewOwner, public BrowserPageEvents, public CardC
   bool showPending_ = false;
   std::vector<std::string> log_;
   std::size_t logCount_ = 0;
-  History history_;
+  undo::History history_;
   CardCommandContext commandContext_;
   CardCommands commands_{commandContext_};
   StateFileWriter stateFile_;  // last: ends (after its final write) before the rest

@@ -93,7 +93,7 @@ struct Fixture {
   Shell* previousShell;
   RecordingLog log;
   LogSink* previousLog;
-  History history;
+  undo::History history;
   FakeHost host;
   Chapter chapter;
   Card* card = nullptr;
@@ -554,7 +554,7 @@ TEST(CardHistoryTest, EntriesAreKeptAndLimited) {
   Card* card = chapter.AddCard(std::make_unique<Card>());
   card->number = "3";
   Fixture::Fill(*card);
-  History history;
+  undo::History history;
   EXPECT_TRUE(history.Snapshot(&chapter, *card));
   EXPECT_FALSE(history.Snapshot(&chapter, *card));  // unchanged
   EXPECT_EQ(history.Size(), 1u);
@@ -563,13 +563,13 @@ TEST(CardHistoryTest, EntriesAreKeptAndLimited) {
     card->elements.Head()->x = 100 + i;
     history.Snapshot(&chapter, *card);
   }
-  EXPECT_EQ(history.Size(), History::kKept + 1);
+  EXPECT_EQ(history.Size(), undo::History::kKept + 1);
   int steps = 0;
   while (history.StepBack()) ++steps;
   EXPECT_EQ(steps, 30);
 
   // While typing: at most one element entry a second.
-  History typing;
+  undo::History typing;
   const CardElement& box = *card->elements.Head();
   int added = 0;
   for (int tenth = 0; tenth < 50; ++tenth) {

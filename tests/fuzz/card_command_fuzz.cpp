@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Card* card = chapter.AddCard(std::make_unique<Card>());
   card->number = "1";
   Fill(*card);
-  History history;
+  undo::History history;
   NoPages host;
   CardCommandContext context = CommandContextFor(chapter, *card, view, queue, history, host);
   CardCommands commands(context);
