@@ -305,6 +305,16 @@ bool PracticeOverview::Save() {
   return written;
 }
 
+bool PracticeOverview::Rewrite() {
+  Release();
+  lock_ = std::make_unique<FileLock>(Path(), lockWait);
+  if (!lock_->Held()) {
+    Release();
+    return false;
+  }
+  return Save();
+}
+
 bool PracticeOverview::CreateFile() {
   const std::string path = Path();
   if (StampOf(path)) return true;

@@ -73,6 +73,9 @@ class PracticeOverview {
   bool Load(bool keepOpen, bool force);
   // Writes the list over the file held open by Load(keepOpen) and frees it.
   bool Save();
+  // Writes the list as the whole file (made when missing) under its lock,
+  // without reading it first: for a new data root.
+  bool Rewrite();
   // Frees the file held open without writing.
   void Release();
   bool HeldOpen() const { return lock_ != nullptr; }

@@ -1,0 +1,172 @@
+#include "patient/data_root.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "patient_fixture.h"
+
+namespace lantern::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DataRootTest : public PatientFixture {
+ public:
+  DataRootTest() {
+    overview.lockWait = std::chrono::milliseconds(20);
+    network = setup.dataRoot;
+    EXPECT_TRUE(overview.CreateFile());
+    for (const char* last : {"Lee", "Moss"}) {
+      PatientRecord patient(setup);
+      patient.background.lastName = last;
+      patient.background.firstName = "Ann";
+      patient.background.dateOfBirth = "197509060000";
+      patient.overview.presentingComplaint = "cough";
+      EXPECT_TRUE(patient.SaveBackground(setup.practicePassword, "", false, false));
+      EXPECT_TRUE(patient.SaveOverview());
+      EXPECT_TRUE(overview.AddPatient(patient));
+    }
+  }
+  std::set<std::string> NetworkList() {
+    std::set<std::string> names;
+    for (const OverviewEntry& entry : ReadPracticeOverviewText(*Decoded(network + "povf.oxl", setup.practicePassword))) {
+      names.insert(entry.directory);
+    }
+    return names;
+  }
+  std::unique_ptr<PatientRecord> Listed(const char* last) {
+    auto patient = std::make_unique<PatientRecord>(setup);
+    patient->background.lastName = last;
+    patient->background.firstName = "Ann";
+    patient->background.dateOfBirth = "197509060000";
+    return patient;
+  }
+
+  std::string network;
+  PracticeOverview overview{setup};
+};
+
+// The network folder goes away mid-session: the work moves to the local
+// alternate folder, edits are made there, and when the folder is back every
+// edit reaches the network.
+TEST_F(DataRootTest, LostNetworkSwitchesToLocalAndIntegrationBringsEverythingBack) {
+  DataRoot root(setup, overview, network);
+  ASSERT_TRUE(overview.Load(false, false));
+  const std::string away = folder.File("data-away");
+  fs::rename(folder.File("data"), away);
+
+  env.ui.ExpectMessage("Due to the Network Failure\n ( and inability to contact the network drive at '" + network);
+  auto lee = Listed("Lee");
+  ASSERT_TRUE(lee->LoadOverview()) << "read from the local copy";
+  EXPECT_TRUE(root.LocalMode());
+  EXPECT_EQ(setup.dataRoot, setup.LocalAlternateRoot());
+  EXPECT_EQ(lee->overview.presentingComplaint, "cough");
+
+  // Edits while the network is away: Lee's overview, a new patient, a page.
+  lee->overview.presentingComplaint = "fever";
+  ASSERT_TRUE(lee->SaveOverview());
+  ASSERT_TRUE(overview.NotifyChange(*lee));
+  auto nye = Listed("Nye");
+  nye->overview.presentingComplaint = "sprain";
+  ASSERT_TRUE(nye->SaveBackground(setup.practicePassword, "", false, false));
+  ASSERT_TRUE(nye->SaveOverview());
+  ASSERT_TRUE(overview.AddPatient(*nye));
+  ASSERT_TRUE(Encoded(lee->PatientPath("pdf40000.oxl"), "page made here", setup.practicePassword));
+  // Meanwhile another computer stored a page with the same number on the network.
+  ASSERT_TRUE(Encoded(away + "/ptdt/Lee#Ann#06-09-1975/pdf40000.oxl", "page made there", setup.practicePassword));
+
+  // Still away: nothing changes.
+  env.ui.ExpectMessage("Not able to access Data across the Network");
+  EXPECT_FALSE(root.Reconnect());
+  EXPECT_TRUE(root.LocalMode());
+
+  fs::rename(away, folder.File("data"));
+  env.ui.ExpectMessage("This computer's copy is kept as 'pdf");
+  ASSERT_TRUE(root.Reconnect());
+  EXPECT_FALSE(root.LocalMode());
+  EXPECT_EQ(setup.dataRoot, network);
+  EXPECT_FALSE(fs::exists(setup.LocalAlternateRoot()));
+
+  EXPECT_EQ(NetworkList(), (std::set<std::string>{"Lee#Ann#06-09-1975", "Moss#Ann#06-09-1975", "Nye#Ann#06-09-1975"}));
+  auto leeAgain = Listed("Lee");
+  ASSERT_TRUE(leeAgain->LoadOverview());
+  EXPECT_EQ(leeAgain->overview.presentingComplaint, "fever");
+  auto nyeAgain = Listed("Nye");
+  ASSERT_TRUE(nyeAgain->LoadOverview());
+  EXPECT_EQ(nyeAgain->overview.presentingComplaint, "sprain");
+  // The older network copy is kept as a backup; both pages are kept.
+  std::set<std::string> povd, pages;
+  for (const auto& entry : fs::directory_iterator(network + "ptdt/Lee#Ann#06-09-1975")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("povd", 0) == 0) povd.insert(*Decoded(entry.path().string(), setup.practicePassword));
+    if (name.rfind("pdf", 0) == 0) pages.insert(*Decoded(entry.path().string(), setup.practicePassword));
+  }
+  EXPECT_EQ(povd.size(), 2u);
+  EXPECT_EQ(pages, (std::set<std::string>{"page made here", "page made there"}));
+
+  // The other computers see the integrated patients at their next load.
+  PracticeOverview other(setup);
+  ASSERT_TRUE(other.Load(false, true));
+  EXPECT_EQ(other.Records().size(), 3u);
+}
+
+TEST_F(DataRootTest, IntegrationErrorKeepsTheLocalFolder) {
+  DataRoot root(setup, overview, network);
+  const std::string away = folder.File("data-away");
+  fs::rename(folder.File("data"), away);
+  env.ui.ExpectMessage("Due to the Network Failure");
+  ASSERT_TRUE(root.ConfirmDataRoot());
+  fs::rename(away, folder.File("data"));
+  // The network's overview cannot be decoded: integration stops.
+  ASSERT_TRUE(Encoded(network + "povf.oxl", "<VERSION>2.0</VERSION>", "another-password"));
+  env.ui.ExpectMessage("unable to decrypt povf.oxl at network to integrate it");
+  EXPECT_FALSE(root.Reconnect());
+  EXPECT_TRUE(root.LocalMode());
+  EXPECT_EQ(setup.dataRoot, setup.LocalAlternateRoot());
+  EXPECT_TRUE(fs::exists(setup.LocalAlternateRoot() + "ptdt/Lee#Ann#06-09-1975/ptbd.oxl"));
+}
+
+TEST_F(DataRootTest, DeleteDataFolderRemovesOnlyWhatItCanIdentify) {
+  const std::string tree = folder.File("tree") + "/";
+  fs::create_directories(tree + "ptdt/Lee#Ann#06-09-1975");
+  WriteFile(tree + "povf.oxl", "x");
+  WriteFile(tree + ".povf.oxl.lock", "");
+  WriteFile(tree + "ptdt/Lee#Ann#06-09-1975/phx.oxl.unreadable-1", "x");
+  ASSERT_TRUE(Encoded(tree + "ptdt/Lee#Ann#06-09-1975/mk.oxl", FreeMarkerText("2.0"), setup.practicePassword));
+
+  struct Case {
+    const char* name;  // made in the patient folder
+    bool link;
+    const char* message;
+  } cases[] = {
+      {"letter.doc", false, "not happy to delete this unidentified file !!"},
+      {"linked.oxl", true, "not happy to delete this unidentified file !!"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = tree + "ptdt/Lee#Ann#06-09-1975/" + c.name;
+    if (c.link) {
+      fs::create_symlink(folder.File("outside.oxl"), path);
+    } else {
+      WriteFile(path, "x");
+    }
+    env.ui.ExpectMessage(c.message);
+    EXPECT_FALSE(DeleteDataFolder(tree, setup.practicePassword, false));
+    EXPECT_TRUE(fs::exists(tree + "povf.oxl")) << "nothing is deleted after the scan stops";
+    fs::remove(path);
+  }
+
+  Marker marker{"202612151500", "Ward 2", "host-b"};
+  ASSERT_TRUE(Encoded(tree + "ptdt/Lee#Ann#06-09-1975/mk.oxl", MarkerText(marker, "f"), setup.practicePassword));
+  env.ui.ExpectMessage("error 7897 .. mk.oxl file in use");
+  EXPECT_FALSE(DeleteDataFolder(tree, setup.practicePassword, false));
+  env.ui.ExpectMessage("error 7896 .. unable to confirm mk.oxl not in use");
+  EXPECT_FALSE(DeleteDataFolder(tree, "wrong-password", false));
+
+  EXPECT_TRUE(DeleteDataFolder(tree, setup.practicePassword, true));
+  EXPECT_FALSE(fs::exists(tree));
+}
+
+}  // namespace
+}  // namespace lantern::testing
