@@ -334,6 +334,69 @@ bool DataRoot::Integrate() {
   return true;
 }
 
+DataRoot::Leftovers DataRoot::CheckLeftovers() {
+  const std::string local = setup_.LocalAlternateRoot();
+  const bool overviewLeft = Exists(local + "povf.oxl");
+  const bool dataLeft = Exists(local + "ptdt");
+  if (overviewLeft && dataLeft) {
+    ShowMessage("Network was down last time logged onto practice ...continuing same. \n\nClick on 'Network Down...' "
+                "to try to reconnect\n\nN.B. if you are not sure why your computer is unable to contact the "
+                "network Patient Data location... click help... goto the index and documentation... and select "
+                "'Setting up Tessar on a network'",
+                "", Buttons::Ok, Icon::Information);
+    localMode_ = true;
+    setup_.dataRoot = local;
+    return Leftovers::Local;
+  }
+  if (!overviewLeft && !dataLeft) return Leftovers::Network;
+  if (ShowMessage("Last Time Shut down did not fully re-integrate data with network. Please Call Administrator \n\n "
+                  "If you press 'CANCEL' data that was saved only on this computer will be lost.",
+                  "", Buttons::OkCancel) == Answer::Ok) {
+    return Leftovers::BackToStartBox;
+  }
+  if (!DeleteDataFolder(local, setup_.practicePassword, false)) return Leftovers::BackToStartBox;
+  localMode_ = false;
+  return Leftovers::Network;
+}
+
+bool DataRoot::ResetPracticeList(bool dataOnThisComputer) {
+  if (ShowMessage("Are you sure you wish to delete the list of patients at this practice and start again??", "",
+                  Buttons::YesNo) != Answer::Yes) {
+    return false;
+  }
+  if (!dataOnThisComputer) {
+    ShowMessage("Can only perform this function on the computer on which the patient data resides.. i.e. the "
+                "location for the data on the network is '" +
+                networkRoot_ + "' which doesn't appear to be on this computer");
+    return false;
+  }
+  overview_.Clear();
+  if (current != nullptr) current->Close();
+  current = nullptr;
+  if (!overview_.Rewrite()) {
+    ShowMessage("Unable to create local povf.oxl to save practice overview data to !! error 1286");
+    return false;
+  }
+  ShowMessage("Successfully Reset / Deleted all of data regarding patients presently at practice", "", Buttons::Ok,
+              Icon::Information);
+  return true;
+}
+
+std::optional<std::string> CheckNetworkLocation(std::string folder, bool mustExist) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  if (folder.find("/ptdt/") != std::string::npos) {
+    ShowMessage("The directory/Folder that you are specifying as your Network Data Location will have within it the "
+                "directory 'ptdt'.\n\n It is not necessary therefore to specify it specifically... please try again");
+    return std::nullopt;
+  }
+  std::error_code error;
+  if (mustExist && !fs::is_directory(folder, error)) {
+    ShowMessage("The Directory/Folder you have specified for your network data directory is not able to be found.");
+    return std::nullopt;
+  }
+  return folder;
+}
+
 namespace {
 
 // What a data folder may hold: ".oxl" files, sub-folders without "." in the

@@ -13,6 +13,7 @@
 // Failures are told through TheUi() with the system's texts and give false.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "patient/patient_record.h"
@@ -42,6 +43,16 @@ class DataRoot {
   // be the network data location) and removes the local folder.
   bool Integrate();
 
+  // What the practice logon finds left over from an earlier loss of the
+  // network in the local alternate folder, and where the work goes on.
+  enum class Leftovers { Network, Local, BackToStartBox };
+  Leftovers CheckLeftovers();
+
+  // Deletes the list of patients at the practice after asking: an empty
+  // "povf.oxl" in the data root; the patient folders stay. Only on the
+  // computer that holds the data (`dataOnThisComputer`).
+  bool ResetPracticeList(bool dataOnThisComputer);
+
   // The record open at present, whose staged pages SwitchToLocal keeps.
   PatientRecord* current = nullptr;
 
@@ -63,6 +74,11 @@ class DataRoot {
 // included), or a marker "mk.oxl" that says the record is in use (unless
 // `skipMarker`), or one that does not decode under `password`. False after a
 // message, also when the person gives up removing the folder.
+// A network data location typed by the user, ending with "/" when it did
+// not; no value after a message when it names the "ptdt" folder itself or,
+// with `mustExist`, is not an existing folder.
+std::optional<std::string> CheckNetworkLocation(std::string folder, bool mustExist);
+
 bool DeleteDataFolder(const std::string& folder, const std::string& password, bool skipMarker);
 
 }  // namespace lantern

@@ -168,5 +168,52 @@ TEST_F(DataRootTest, DeleteDataFolderRemovesOnlyWhatItCanIdentify) {
   EXPECT_FALSE(fs::exists(tree));
 }
 
+TEST_F(DataRootTest, LeftoversOfAnEarlierLossDecideWhereTheWorkGoesOn) {
+  DataRoot root(setup, overview, network);
+  const std::string local = setup.LocalAlternateRoot();
+  EXPECT_EQ(root.CheckLeftovers(), DataRoot::Leftovers::Network);
+
+  fs::create_directories(local + "ptdt");
+  env.ui.ExpectMessage("Last Time Shut down did not fully re-integrate data with network.", Answer::Ok);
+  EXPECT_EQ(root.CheckLeftovers(), DataRoot::Leftovers::BackToStartBox);
+  EXPECT_TRUE(fs::exists(local + "ptdt"));
+  env.ui.ExpectMessage("If you press 'CANCEL' data that was saved only on this computer will be lost.", Answer::Cancel);
+  EXPECT_EQ(root.CheckLeftovers(), DataRoot::Leftovers::Network);
+  EXPECT_FALSE(fs::exists(local));
+
+  fs::create_directories(local + "ptdt");
+  WriteFile(local + "povf.oxl", "x");
+  env.ui.ExpectMessage("Network was down last time logged onto practice ...continuing same.");
+  EXPECT_EQ(root.CheckLeftovers(), DataRoot::Leftovers::Local);
+  EXPECT_TRUE(root.LocalMode());
+  EXPECT_EQ(setup.dataRoot, local);
+}
+
+TEST_F(DataRootTest, ResetPracticeListKeepsThePatientFolders) {
+  DataRoot root(setup, overview, network);
+  env.ui.ExpectMessage("Are you sure you wish to delete the list of patients", Answer::No);
+  EXPECT_FALSE(root.ResetPracticeList(true));
+  env.ui.ExpectMessage("Are you sure you wish to delete the list of patients", Answer::Yes);
+  env.ui.ExpectMessage("Can only perform this function on the computer on which the patient data resides");
+  EXPECT_FALSE(root.ResetPracticeList(false));
+  EXPECT_EQ(NetworkList().size(), 2u);
+
+  env.ui.ExpectMessage("Are you sure you wish to delete the list of patients", Answer::Yes);
+  env.ui.ExpectMessage("Successfully Reset / Deleted all of data regarding patients presently at practice");
+  ASSERT_TRUE(root.ResetPracticeList(true));
+  EXPECT_TRUE(NetworkList().empty());
+  EXPECT_TRUE(overview.Records().empty());
+  EXPECT_TRUE(fs::exists(network + "ptdt/Lee#Ann#06-09-1975/ptbd.oxl"));
+}
+
+TEST_F(DataRootTest, CheckNetworkLocation) {
+  EXPECT_EQ(CheckNetworkLocation(network.substr(0, network.size() - 1), true), network);
+  EXPECT_EQ(CheckNetworkLocation("/mnt/practice-not-mounted", false), "/mnt/practice-not-mounted/");
+  env.ui.ExpectMessage("will have within it the directory 'ptdt'.");
+  EXPECT_FALSE(CheckNetworkLocation(network + "ptdt", false));
+  env.ui.ExpectMessage("for your network data directory is not able to be found.");
+  EXPECT_FALSE(CheckNetworkLocation("/mnt/practice-not-mounted", true));
+}
+
 }  // namespace
 }  // namespace lantern::testing
