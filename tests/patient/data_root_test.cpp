@@ -5,29 +5,18 @@
 #include <filesystem>
 #include <set>
 
-#include "patient_fixture.h"
+#include "practice_fixture.h"
 
 namespace lantern::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-class DataRootTest : public PatientFixture {
+class DataRootTest : public PracticeFixture {
  public:
   DataRootTest() {
-    overview.lockWait = std::chrono::milliseconds(20);
     network = setup.dataRoot;
-    EXPECT_TRUE(overview.CreateFile());
-    for (const char* last : {"Lee", "Moss"}) {
-      PatientRecord patient(setup);
-      patient.background.lastName = last;
-      patient.background.firstName = "Ann";
-      patient.background.dateOfBirth = "197509060000";
-      patient.overview.presentingComplaint = "cough";
-      EXPECT_TRUE(patient.SaveBackground(setup.practicePassword, "", false, false));
-      EXPECT_TRUE(patient.SaveOverview());
-      EXPECT_TRUE(overview.AddPatient(patient));
-    }
+    ListLeeAndMoss();
   }
   std::set<std::string> NetworkList() {
     std::set<std::string> names;
@@ -36,16 +25,7 @@ class DataRootTest : public PatientFixture {
     }
     return names;
   }
-  std::unique_ptr<PatientRecord> Listed(const char* last) {
-    auto patient = std::make_unique<PatientRecord>(setup);
-    patient->background.lastName = last;
-    patient->background.firstName = "Ann";
-    patient->background.dateOfBirth = "197509060000";
-    return patient;
-  }
-
   std::string network;
-  PracticeOverview overview{setup};
 };
 
 // The network folder goes away mid-session: the work moves to the local
@@ -58,7 +38,7 @@ TEST_F(DataRootTest, LostNetworkSwitchesToLocalAndIntegrationBringsEverythingBac
   fs::rename(folder.File("data"), away);
 
   env.ui.ExpectMessage("Due to the Network Failure\n ( and inability to contact the network drive at '" + network);
-  auto lee = Listed("Lee");
+  auto lee = Named("Lee");
   ASSERT_TRUE(lee->LoadOverview()) << "read from the local copy";
   EXPECT_TRUE(root.LocalMode());
   EXPECT_EQ(setup.dataRoot, setup.LocalAlternateRoot());
@@ -68,7 +48,7 @@ TEST_F(DataRootTest, LostNetworkSwitchesToLocalAndIntegrationBringsEverythingBac
   lee->overview.presentingComplaint = "fever";
   ASSERT_TRUE(lee->SaveOverview());
   ASSERT_TRUE(overview.NotifyChange(*lee));
-  auto nye = Listed("Nye");
+  auto nye = Named("Nye");
   nye->overview.presentingComplaint = "sprain";
   ASSERT_TRUE(nye->SaveBackground(setup.practicePassword, "", false, false));
   ASSERT_TRUE(nye->SaveOverview());
@@ -90,10 +70,10 @@ TEST_F(DataRootTest, LostNetworkSwitchesToLocalAndIntegrationBringsEverythingBac
   EXPECT_FALSE(fs::exists(setup.LocalAlternateRoot()));
 
   EXPECT_EQ(NetworkList(), (std::set<std::string>{"Lee#Ann#06-09-1975", "Moss#Ann#06-09-1975", "Nye#Ann#06-09-1975"}));
-  auto leeAgain = Listed("Lee");
+  auto leeAgain = Named("Lee");
   ASSERT_TRUE(leeAgain->LoadOverview());
   EXPECT_EQ(leeAgain->overview.presentingComplaint, "fever");
-  auto nyeAgain = Listed("Nye");
+  auto nyeAgain = Named("Nye");
   ASSERT_TRUE(nyeAgain->LoadOverview());
   EXPECT_EQ(nyeAgain->overview.presentingComplaint, "sprain");
   // The older network copy is kept as a backup; both pages are kept.

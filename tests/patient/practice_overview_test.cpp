@@ -7,40 +7,26 @@
 #include <filesystem>
 #include <set>
 
-#include "patient_fixture.h"
+#include "practice_fixture.h"
 
 namespace lantern::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-class PracticeOverviewTest : public PatientFixture {
+class PracticeOverviewTest : public PracticeFixture {
  public:
-  PracticeOverviewTest() {
-    here.lockWait = std::chrono::milliseconds(20);
-    there.lockWait = std::chrono::milliseconds(20);
-  }
+  PracticeOverviewTest() { there.lockWait = std::chrono::milliseconds(20); }
 
-  // A patient whose background details and overview data are written.
-  std::unique_ptr<PatientRecord> Patient(const std::string& last, const std::string& complaint = "cough") {
-    auto patient = std::make_unique<PatientRecord>(setup);
-    patient->background.lastName = last;
-    patient->background.firstName = "Ann";
-    patient->background.dateOfBirth = "197509060000";
-    patient->overview.presentingComplaint = complaint;
-    EXPECT_TRUE(patient->SaveBackground(setup.practicePassword, "", false, false));
-    EXPECT_TRUE(patient->SaveOverview());
-    return patient;
-  }
-  std::set<std::string> Listed(const PracticeOverview& overview) {
+  std::set<std::string> Listed(const PracticeOverview& list) {
     std::set<std::string> names;
-    for (const auto& listed : overview.Records()) names.insert(listed.entry.directory);
+    for (const auto& listed : list.Records()) names.insert(listed.entry.directory);
     return names;
   }
   std::string Povf() const { return setup.dataRoot + "povf.oxl"; }
 
-  PracticeOverview here{setup};   // this computer
-  PracticeOverview there{setup};  // another computer on the same folder
+  PracticeOverview& here = overview;  // this computer
+  PracticeOverview there{setup};      // another computer on the same folder
 };
 
 TEST_F(PracticeOverviewTest, FileTextIsTheVersionThenEachFolderWithItsTwoTimes) {
@@ -80,11 +66,10 @@ TEST_F(PracticeOverviewTest, ReaderTakesEachFolderWithTheTimesThatFollowIt) {
 }
 
 TEST_F(PracticeOverviewTest, OtherComputerReReadsOnlyWhatChangedAndDropsDischargedPatients) {
-  ASSERT_TRUE(here.CreateFile());
-  auto lee = Patient("Lee");
-  auto moss = Patient("Moss");
-  ASSERT_TRUE(here.AddPatient(*lee));
-  ASSERT_TRUE(here.AddPatient(*moss));
+  ListLeeAndMoss();
+  auto lee = Named("Lee");
+  auto moss = Named("Moss");
+  ASSERT_TRUE(lee->LoadOverview() && lee->LoadBackground(setup.practicePassword, "", true));
 
   ASSERT_TRUE(there.Load(false, false));
   EXPECT_EQ(Listed(there), (std::set<std::string>{"Lee#Ann#06-09-1975", "Moss#Ann#06-09-1975"}));
@@ -116,11 +101,7 @@ TEST_F(PracticeOverviewTest, OtherComputerReReadsOnlyWhatChangedAndDropsDischarg
 }
 
 TEST_F(PracticeOverviewTest, PatientWhoseFilesCannotBeReadIsLeftOutButKeptInTheFile) {
-  ASSERT_TRUE(here.CreateFile());
-  auto lee = Patient("Lee");
-  auto moss = Patient("Moss");
-  ASSERT_TRUE(here.AddPatient(*lee));
-  ASSERT_TRUE(here.AddPatient(*moss));
+  ListLeeAndMoss();
   fs::remove(setup.dataRoot + "ptdt/Moss#Ann#06-09-1975/ptbd.oxl");
   env.ui.ExpectMessage("Unable to add new patient 'Moss#Ann#06-09-1975' found on Network Practice Overview file");
   ASSERT_TRUE(there.Load(false, false));
@@ -165,8 +146,8 @@ TEST_F(PracticeOverviewTest, TwoProcessesAddAndChangePatientsWithoutLoss) {
   constexpr int kRounds = 200;
   ASSERT_TRUE(here.CreateFile());
   auto lastNameFor = [](char who, int i) { return std::string(1, who) + "pat" + std::to_string(i % 50); };
-  auto work = [&](char who, PracticeOverview& overview) {
-    overview.lockWait = std::chrono::milliseconds(5000);
+  auto work = [&](char who, PracticeOverview& list) {
+    list.lockWait = std::chrono::milliseconds(5000);
     for (int round = 0; round < kRounds; ++round) {
       auto patient = std::make_unique<PatientRecord>(setup);
       patient->background.lastName = lastNameFor(who, round);
@@ -174,16 +155,16 @@ TEST_F(PracticeOverviewTest, TwoProcessesAddAndChangePatientsWithoutLoss) {
       patient->background.dateOfBirth = "200001010000";
       patient->overview.presentingComplaint = "round " + std::to_string(round);
       if (!patient->SaveBackground(setup.practicePassword, "", false, false) || !patient->SaveOverview()) return false;
-      const bool ok = round < 50 ? overview.AddPatient(*patient) : overview.NotifyChange(*patient);
+      const bool ok = round < 50 ? list.AddPatient(*patient) : list.NotifyChange(*patient);
       if (!ok) return false;
     }
-    return overview.Load(false, false) && overview.Records().size() == 100;
+    return list.Load(false, false) && list.Records().size() == 100;
   };
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    PracticeOverview overview(setup);
-    _exit(work('b', overview) && !::testing::Test::HasFailure() ? 0 : 1);
+    PracticeOverview other(setup);
+    _exit(work('b', other) && !::testing::Test::HasFailure() ? 0 : 1);
   }
   const bool mine = work('a', here);
   int status = 0;

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "patient/practice_overview.h"
-#include "patient_fixture.h"
+#include "practice_fixture.h"
 
 namespace lantern::testing {
 namespace {
@@ -85,22 +85,14 @@ TEST_F(PracticePasswordTest, FirstUseOnExistingDataTakesOnlyThePasswordThatDecod
   EXPECT_EQ(CheckPassword("Brand-New-2", setup.programFolder), PasswordCheck::Wrong);
 }
 
-class PasswordChangeTest : public PatientFixture {
+class PasswordChangeTest : public PracticeFixture {
  public:
   PasswordChangeTest() {
-    overview.lockWait = std::chrono::milliseconds(20);
-    EXPECT_TRUE(overview.CreateFile());
+    ListLeeAndMoss();
     for (const char* last : {"Lee", "Moss"}) {
-      PatientRecord patient(setup);
-      patient.background.lastName = last;
-      patient.background.firstName = "Ann";
-      patient.background.dateOfBirth = "197509060000";
-      patient.overview.presentingComplaint = "cough";
-      EXPECT_TRUE(patient.SaveBackground(setup.practicePassword, "", false, false));
-      EXPECT_TRUE(patient.SaveOverview());
-      EXPECT_TRUE(patient.LogOn(false, false));
-      EXPECT_TRUE(patient.SignOff());
-      EXPECT_TRUE(overview.AddPatient(patient));
+      auto patient = Named(last);
+      EXPECT_TRUE(patient->LogOn(false, false));
+      EXPECT_TRUE(patient->SignOff());
     }
     EXPECT_TRUE(WriteCheckBlock(setup.practicePassword, setup.programFolder));
     // What the lock and the kept-aside copies leave beside the data.
@@ -122,7 +114,6 @@ class PasswordChangeTest : public PatientFixture {
     env.ui.ExpectText("Please Enter New Password", password);
     env.ui.ExpectText("Please Repeat Entry of New Password", password);
   }
-  PracticeOverview overview{setup};
 };
 
 TEST_F(PasswordChangeTest, EveryFileOfThePracticeIsScrambledAgain) {
