@@ -20,6 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const char kNoLocalOverview[] = "Unable to create local povf.oxl to save practice overview data to !! error 1286";
+const char kUnidentified[] = "not happy to delete this unidentified file !!";
+const char kWriteFailed1582[] = "Unexpected error 1582";
+const char kNetworkOverviewUnreadable[] = "unable to re-integrate povf as cannot read at network";
 constexpr std::uint64_t kMaxFile = static_cast<std::uint64_t>(Scrambler::kMaxFileSize);
 
 std::int64_t ModifiedNanoseconds(const std::string& path) {
@@ -115,7 +119,7 @@ bool DataRoot::SwitchToLocal() {
     }
   }
   if (!overview_.Rewrite()) {
-    ShowMessage("Unable to create local povf.oxl to save practice overview data to !! error 1286");
+    ShowMessage(kNoLocalOverview);
     return false;
   }
   switching_ = true;
@@ -249,7 +253,7 @@ bool DataRoot::IntegratePatient(const std::string& name, std::vector<OverviewEnt
         if (candidate != 0 && !Exists(record->PatientPath(page)) && !Exists(localFolder + page)) number = candidate;
       }
       if (number == 0) {
-        ShowMessage("Unexpected error 1582");
+        ShowMessage(kWriteFailed1582);
         ok = false;
         break;
       }
@@ -261,7 +265,7 @@ bool DataRoot::IntegratePatient(const std::string& name, std::vector<OverviewEnt
                   "", Buttons::Ok, Icon::Information);
     }
     if (!TheFiles().WriteAtomic(target, *bytes)) {
-      ShowMessage("Unexpected error 1582");
+      ShowMessage(kWriteFailed1582);
       ok = false;
     }
   }
@@ -278,7 +282,7 @@ bool DataRoot::MergeOverview(std::vector<OverviewEntry>& integrated) {
   FileLock lock(path, overview_.lockWait * 6);
   Scrambler& scrambler = PatientScrambler();
   if (!lock.Held() || !scrambler.LoadFile(path)) {
-    ShowMessage("unable to re-integrate povf as cannot read at network");
+    ShowMessage(kNetworkOverviewUnreadable);
     return false;
   }
   if (!scrambler.Decode(setup_.practicePassword)) {
@@ -305,7 +309,7 @@ bool DataRoot::MergeOverview(std::vector<OverviewEntry>& integrated) {
   scrambler.Clear();
   if (!scrambler.AppendText(PracticeOverviewText(list, RecordVersion())) || !scrambler.Encode(setup_.practicePassword) ||
       scrambler.SaveFile(path) != Scrambler::kWritten) {
-    ShowMessage("unable to re-integrate povf as cannot read at network");
+    ShowMessage(kNetworkOverviewUnreadable);
     return false;
   }
   return true;
@@ -374,7 +378,7 @@ bool DataRoot::ResetPracticeList(bool dataOnThisComputer) {
   if (current != nullptr) current->Close();
   current = nullptr;
   if (!overview_.Rewrite()) {
-    ShowMessage("Unable to create local povf.oxl to save practice overview data to !! error 1286");
+    ShowMessage(kNoLocalOverview);
     return false;
   }
   ShowMessage("Successfully Reset / Deleted all of data regarding patients presently at practice", "", Buttons::Ok,
@@ -417,12 +421,12 @@ bool ScanFolder(const std::string& folder, const std::string& password, bool ski
     if (error) return false;
     if (fs::is_symlink(status) ||
         !(fs::is_directory(status) || fs::is_regular_file(status))) {
-      ShowMessage("not happy to delete this unidentified file !!");
+      ShowMessage(kUnidentified);
       return false;
     }
     if (fs::is_directory(status)) {
       if (name.find('.') != std::string::npos) {
-        ShowMessage("not happy to delete this unidentified file !!");
+        ShowMessage(kUnidentified);
         return false;
       }
       if (!ScanFolder(path.string() + "/", password, skipMarker, files, folders)) return false;
@@ -432,7 +436,7 @@ bool ScanFolder(const std::string& folder, const std::string& password, bool ski
     const bool companion = name[0] == '.' && (EndsWith(name, ".lock") || name.find(".tmp-") != std::string::npos);
     const bool keptAside = name.find(".oxl.unreadable-") != std::string::npos;
     if (!companion && !keptAside && !EndsWith(name, ".oxl")) {
-      ShowMessage("not happy to delete this unidentified file !!");
+      ShowMessage(kUnidentified);
       return false;
     }
     if (name == "mk.oxl" && !skipMarker) {
@@ -461,7 +465,7 @@ bool DeleteDataFolder(const std::string& folder, const std::string& password, bo
   std::vector<fs::path> files, folders;
   std::error_code error;
   if (fs::is_symlink(fs::symlink_status(fs::path(folder).parent_path() / fs::path(folder).filename(), error))) {
-    ShowMessage("not happy to delete this unidentified file !!");
+    ShowMessage(kUnidentified);
     return false;
   }
   if (!ScanFolder(folder, password, skipMarker, files, folders)) return false;

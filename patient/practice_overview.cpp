@@ -47,9 +47,9 @@ void CopyData(const PatientRecord& from, PatientRecord& to) {
 
 const char kDischargedOnChange[] =
     "The patient that you are modifying data on appears to have been discharged ... so no alteration is allowed";
-const char kNotifyFailed[] = "Failed to notify other computers of update to file.   error 1454";
-
 }  // namespace
+
+const char kNotifyFailed[] = "Failed to notify other computers of update to file.   error 1454";
 
 std::string PracticeOverviewText(const std::vector<OverviewEntry>& entries, std::string_view version) {
   std::string text;

@@ -47,6 +47,9 @@ std::string NewPracticeOverviewText();
 // text is accepted.
 std::vector<OverviewEntry> ReadPracticeOverviewText(std::string_view text);
 
+// The message when the list could not be saved after a change.
+extern const char kNotifyFailed[];
+
 // The modification time of a file in seconds since 1970; 0 when it is missing.
 std::int64_t FileSeconds(const std::string& path);
 

@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kIncorrect[] = "PASSWORD INCORRECT \n\n NB. Password is case sensitive";
 
 std::optional<std::string> Decoded(const std::string& path, const std::string& password) {
   Scrambler& scrambler = PatientScrambler();
@@ -80,6 +79,8 @@ std::vector<std::string> ScrambledFiles(const std::string& folder) {
 
 }  // namespace
 
+const char kPasswordIncorrect[] = "PASSWORD INCORRECT \n\n NB. Password is case sensitive";
+
 // Letters, digits, punctuation, blanks and a tab: 221 characters.
 constexpr char kCheckText[] =
     "Lantern practice check block.\tThis text proves the practice password: when the file unscrambles to it "
@@ -117,7 +118,7 @@ bool PracticeLogon(PatientSetup& setup, const std::string& typed) {
     if (first && again && *first != *again) ShowMessage("Passwords unequal");
     else if (first && again && first->size() <= 3) ShowMessage("Passwords too short (min 4 chars)");
     if (!first || !again || *first != *again || first->size() <= 3) {
-      ShowMessage(kIncorrect);
+      ShowMessage(kPasswordIncorrect);
       return false;
     }
     password = *first;
@@ -125,7 +126,7 @@ bool PracticeLogon(PatientSetup& setup, const std::string& typed) {
     // scrambled with.
     if (Exists(setup.dataRoot + "povf.oxl")) {
       if (!DecodesOverview(password, setup.dataRoot)) {
-        ShowMessage(kIncorrect);
+        ShowMessage(kPasswordIncorrect);
         return false;
       }
     } else {
@@ -144,7 +145,7 @@ bool PracticeLogon(PatientSetup& setup, const std::string& typed) {
       ShowMessage("Unable to read all ini files");
       return false;
     case PasswordCheck::Wrong:
-      ShowMessage(kIncorrect);
+      ShowMessage(kPasswordIncorrect);
       return false;
     case PasswordCheck::Right:
       setup.practicePassword = password;
@@ -323,7 +324,7 @@ bool ChangePassword(PatientSetup& setup, PracticeOverview& overview, const std::
     setup.practicePassword = *password;
     signOffAll();
     if (!overview.Save()) {
-      ShowMessage("Failed to notify other computers of update to file.   error 1454");
+      ShowMessage(kNotifyFailed);
       return false;
     }
   }

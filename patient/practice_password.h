@@ -20,6 +20,9 @@ namespace lantern {
 
 class PracticeOverview;
 
+// The refusal of a wrong practice password.
+extern const char kPasswordIncorrect[];
+
 // The built-in check text, 221 characters, the same in every installation.
 const std::string& PasswordCheckText();
 

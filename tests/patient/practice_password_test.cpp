@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "patient/practice_overview.h"
+#include "patient/practice_preferences.h"
 #include "practice_fixture.h"
 
 namespace lantern::testing {
@@ -215,6 +216,26 @@ TEST_F(PasswordChangeTest, DataOnAnotherComputerChangesOnlyThisComputer) {
   EXPECT_EQ(CheckPassword("Second-Secret-9", setup.programFolder), PasswordCheck::Right);
   EXPECT_TRUE(Decoded(setup.dataRoot + "ptdt/Lee#Ann#06-09-1975/ptbd.oxl", "practice-secret"))
       << "the patient files are the server's to change";
+}
+
+TEST_F(PracticePasswordTest, PreferencesOpenWithThePracticePasswordAndTakeAUsableDataDirectory) {
+  setup.practicePassword = "Harbour-Light-7";
+  env.ui.ExpectText("Type in the practice password.", "harbour-light-7");
+  env.ui.ExpectMessage("PASSWORD INCORRECT");
+  EXPECT_FALSE(UnlockPreferences(setup));
+  env.ui.ExpectText("Type in the practice password.", std::nullopt);
+  EXPECT_FALSE(UnlockPreferences(setup));
+  env.ui.ExpectText("Type in the practice password.", "Harbour-Light-7");
+  EXPECT_TRUE(UnlockPreferences(setup));
+
+  EXPECT_EQ(PreferencesFields().size(), 4u);
+  EXPECT_TRUE(PreferencesFields()[3].hidden);
+  PracticePreferences preferences{true, setup.dataRoot + "ptdt", "Front desk", false};
+  env.ui.ExpectMessage("will have within it the directory 'ptdt'.");
+  EXPECT_FALSE(AcceptPreferences(preferences));
+  preferences.dataDirectory = setup.dataRoot.substr(0, setup.dataRoot.size() - 1);
+  ASSERT_TRUE(AcceptPreferences(preferences));
+  EXPECT_EQ(preferences.dataDirectory, setup.dataRoot);
 }
 
 }  // namespace
