@@ -34,6 +34,16 @@ class DataRootTest : public PracticeFixture {
 TEST_F(DataRootTest, LostNetworkSwitchesToLocalAndIntegrationBringsEverythingBack) {
   DataRoot root(setup, overview, network);
   ASSERT_TRUE(overview.Load(false, false));
+  auto problem = [](const char* name, const char* stamp) {
+    HistoryItem item;
+    item.Change(name, "seen", stamp, "Hill Street Clinic");
+    return item;
+  };
+  {
+    auto lee = Named("Lee");
+    lee->history.problems.push_back(problem("asthma", "202612010900"));
+    ASSERT_TRUE(lee->SaveHistory());
+  }
   const std::string away = folder.File("data-away");
   fs::rename(folder.File("data"), away);
 
@@ -54,6 +64,8 @@ TEST_F(DataRootTest, LostNetworkSwitchesToLocalAndIntegrationBringsEverythingBac
   ASSERT_TRUE(nye->SaveOverview());
   ASSERT_TRUE(overview.AddPatient(*nye));
   ASSERT_TRUE(Encoded(lee->PatientPath("pdf40000.oxl"), "page made here", setup.practicePassword));
+  lee->history.problems.push_back(problem("fracture", "202612151000"));
+  ASSERT_TRUE(lee->SaveHistory());
   // Meanwhile another computer stored a page with the same number on the network.
   ASSERT_TRUE(Encoded(away + "/ptdt/Lee#Ann#06-09-1975/pdf40000.oxl", "page made there", setup.practicePassword));
 
@@ -73,6 +85,10 @@ TEST_F(DataRootTest, LostNetworkSwitchesToLocalAndIntegrationBringsEverythingBac
   auto leeAgain = Named("Lee");
   ASSERT_TRUE(leeAgain->LoadOverview());
   EXPECT_EQ(leeAgain->overview.presentingComplaint, "fever");
+  ASSERT_TRUE(leeAgain->LoadHistory(false));
+  std::set<std::string> problems;
+  for (const HistoryItem& item : leeAgain->history.problems) problems.insert(item.NameAt("999999999999"));
+  EXPECT_EQ(problems, (std::set<std::string>{"asthma", "fracture"}));
   auto nyeAgain = Named("Nye");
   ASSERT_TRUE(nyeAgain->LoadOverview());
   EXPECT_EQ(nyeAgain->overview.presentingComplaint, "sprain");
