@@ -2,6 +2,8 @@
 // back into the network folder, and the deletion of a data folder.
 #include "patient/data_root.h"
 
+#include <sys/statvfs.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -39,6 +41,13 @@ bool Exists(const std::string& path) {
 
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The network folder holds the practice overview and can be written: a
+// mount turned read-only is lost as surely as one that is gone.
+bool NetworkUsable(const std::string& root) {
+  struct statvfs mount {};
+  return Exists(root + "povf.oxl") && !(::statvfs(root.c_str(), &mount) == 0 && (mount.f_flag & ST_RDONLY) != 0);
 }
 
 // The program folder lets this program make folders: one "DirForTestN/" with
@@ -86,7 +95,7 @@ DataRoot::~DataRoot() { setup_.confirmDataRoot = [] { return true; }; }
 
 bool DataRoot::ConfirmDataRoot() {
   if (localMode_ || switching_) return true;
-  if (Exists(networkRoot_ + "povf.oxl")) return true;
+  if (NetworkUsable(networkRoot_)) return true;
   // The switch itself uses the scrambler: whatever it holds is put back.
   Scrambler& scrambler = PatientScrambler();
   const std::string held(scrambler.Text());
@@ -152,7 +161,7 @@ bool DataRoot::SwitchToLocal() {
 }
 
 bool DataRoot::Reconnect() {
-  if (!Exists(networkRoot_ + "povf.oxl")) {
+  if (!NetworkUsable(networkRoot_)) {
     ShowMessage("Not able to access Data across the Network", "", Buttons::Ok, Icon::Information);
     return false;
   }

@@ -1,6 +1,7 @@
 #include "patient/data_root.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <filesystem>
 #include <set>
@@ -106,6 +107,44 @@ TEST_F(DataRootTest, LostNetworkSwitchesToLocalAndIntegrationBringsEverythingBac
   PracticeOverview other(setup);
   ASSERT_TRUE(other.Load(false, true));
   EXPECT_EQ(other.Records().size(), 3u);
+}
+
+// The network folder is a mount that turns read-only mid-session (a bind
+// mount here, which needs the right to mount: skipped without it).
+TEST_F(DataRootTest, ReadOnlyNetworkSwitchesToLocalAndIntegratesWhenWritableAgain) {
+  const std::string mounted = folder.File("mnt");
+  fs::create_directories(mounted);
+  if (::mount(folder.File("data").c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "no right to mount";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount(path.c_str()); }
+  } unmount{mounted};
+  auto remount = [&](unsigned long flags) {
+    return ::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_BIND | flags, nullptr) == 0;
+  };
+  network = setup.dataRoot = mounted + "/";
+  overview.Clear();
+  DataRoot root(setup, overview, network);
+  ASSERT_TRUE(overview.Load(false, false));
+  ASSERT_TRUE(remount(MS_RDONLY));
+
+  env.ui.ExpectMessage("Due to the Network Failure");
+  auto lee = Named("Lee");
+  lee->overview.presentingComplaint = "fever";
+  ASSERT_TRUE(lee->SaveOverview());
+  ASSERT_TRUE(overview.NotifyChange(*lee));
+  EXPECT_TRUE(root.LocalMode());
+
+  env.ui.ExpectMessage("Not able to access Data across the Network");
+  EXPECT_FALSE(root.Reconnect()) << "still read-only";
+  ASSERT_TRUE(remount(0));
+  ASSERT_TRUE(root.Reconnect());
+  auto again = Named("Lee");
+  ASSERT_TRUE(again->LoadOverview());
+  EXPECT_EQ(again->overview.presentingComplaint, "fever");
+  EXPECT_FALSE(fs::exists(setup.LocalAlternateRoot()));
 }
 
 TEST_F(DataRootTest, IntegrationErrorKeepsTheLocalFolder) {
