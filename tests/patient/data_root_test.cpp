@@ -1,0 +1,254 @@
+#include "patient/data_root.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <filesystem>
+#include <set>
+
+#include "practice_fixture.h"
+
+namespace lantern::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DataRootTest : public PracticeFixture {
+ public:
+  DataRootTest() {
+    network = setup.dataRoot;
+    ListLeeAndMoss();
+  }
+  std::set<std::string> NetworkList() {
+    std::set<std::string> names;
+    for (const OverviewEntry& entry : ReadPracticeOverviewText(*Decoded(network + "povf.oxl", setup.practicePassword))) {
+      names.insert(entry.directory);
+    }
+    return names;
+  }
+  std::string network;
+};
+
+// The network folder goes away mid-session: the work moves to the local
+// alternate folder, edits are made there, and when the folder is back every
+// edit reaches the network.
+TEST_F(DataRootTest, LostNetworkSwitchesToLocalAndIntegrationBringsEverythingBack) {
+  DataRoot root(setup, overview, network);
+  ASSERT_TRUE(overview.Load(false, false));
+  auto problem = [](const char* name, const char* stamp) {
+    HistoryItem item;
+    item.Change(name, "seen", stamp, "Hill Street Clinic");
+    return item;
+  };
+  {
+    auto lee = Named("Lee");
+    lee->history.problems.push_back(problem("asthma", "202612010900"));
+    ASSERT_TRUE(lee->SaveHistory());
+  }
+  const std::string away = folder.File("data-away");
+  fs::rename(folder.File("data"), away);
+
+  env.ui.ExpectMessage("Due to the Network Failure\n ( and inability to contact the network drive at '" + network);
+  auto lee = Named("Lee");
+  ASSERT_TRUE(lee->LoadOverview()) << "read from the local copy";
+  EXPECT_TRUE(root.LocalMode());
+  EXPECT_EQ(setup.dataRoot, setup.LocalAlternateRoot());
+  EXPECT_EQ(lee->overview.presentingComplaint, "cough");
+
+  // Edits while the network is away: Lee's overview, a new patient, a page.
+  lee->overview.presentingComplaint = "fever";
+  ASSERT_TRUE(lee->SaveOverview());
+  ASSERT_TRUE(overview.NotifyChange(*lee));
+  auto nye = Named("Nye");
+  nye->overview.presentingComplaint = "sprain";
+  ASSERT_TRUE(nye->SaveBackground(setup.practicePassword, "", false, false));
+  ASSERT_TRUE(nye->SaveOverview());
+  ASSERT_TRUE(overview.AddPatient(*nye));
+  ASSERT_TRUE(Encoded(lee->PatientPath("pdf40000.oxl"), "page made here", setup.practicePassword));
+  lee->history.problems.push_back(problem("fracture", "202612151000"));
+  ASSERT_TRUE(lee->SaveHistory());
+  // Meanwhile another computer stored a page with the same number on the network.
+  ASSERT_TRUE(Encoded(away + "/ptdt/Lee#Ann#06-09-1975/pdf40000.oxl", "page made there", setup.practicePassword));
+
+  // Still away: nothing changes.
+  env.ui.ExpectMessage("Not able to access Data across the Network");
+  EXPECT_FALSE(root.Reconnect());
+  EXPECT_TRUE(root.LocalMode());
+
+  fs::rename(away, folder.File("data"));
+  env.ui.ExpectMessage("This computer's copy is kept as 'pdf");
+  ASSERT_TRUE(root.Reconnect());
+  EXPECT_FALSE(root.LocalMode());
+  EXPECT_EQ(setup.dataRoot, network);
+  EXPECT_FALSE(fs::exists(setup.LocalAlternateRoot()));
+
+  EXPECT_EQ(NetworkList(), (std::set<std::string>{"Lee#Ann#06-09-1975", "Moss#Ann#06-09-1975", "Nye#Ann#06-09-1975"}));
+  auto leeAgain = Named("Lee");
+  ASSERT_TRUE(leeAgain->LoadOverview());
+  EXPECT_EQ(leeAgain->overview.presentingComplaint, "fever");
+  ASSERT_TRUE(leeAgain->LoadHistory(false));
+  std::set<std::string> problems;
+  for (const HistoryItem& item : leeAgain->history.problems) problems.insert(item.NameAt("999999999999"));
+  EXPECT_EQ(problems, (std::set<std::string>{"asthma", "fracture"}));
+  auto nyeAgain = Named("Nye");
+  ASSERT_TRUE(nyeAgain->LoadOverview());
+  EXPECT_EQ(nyeAgain->overview.presentingComplaint, "sprain");
+  // The older network copy is kept as a backup; both pages are kept.
+  std::set<std::string> povd, pages;
+  for (const auto& entry : fs::directory_iterator(network + "ptdt/Lee#Ann#06-09-1975")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("povd", 0) == 0) povd.insert(*Decoded(entry.path().string(), setup.practicePassword));
+    if (name.rfind("pdf", 0) == 0) pages.insert(*Decoded(entry.path().string(), setup.practicePassword));
+  }
+  EXPECT_EQ(povd.size(), 2u);
+  EXPECT_EQ(pages, (std::set<std::string>{"page made here", "page made there"}));
+
+  // The other computers see the integrated patients at their next load.
+  PracticeOverview other(setup);
+  ASSERT_TRUE(other.Load(false, true));
+  EXPECT_EQ(other.Records().size(), 3u);
+}
+
+// The network folder is a mount that turns read-only mid-session (a bind
+// mount here, which needs the right to mount: skipped without it).
+TEST_F(DataRootTest, ReadOnlyNetworkSwitchesToLocalAndIntegratesWhenWritableAgain) {
+  const std::string mounted = folder.File("mnt");
+  fs::create_directories(mounted);
+  if (::mount(folder.File("data").c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "no right to mount";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount(path.c_str()); }
+  } unmount{mounted};
+  auto remount = [&](unsigned long flags) {
+    return ::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_BIND | flags, nullptr) == 0;
+  };
+  network = setup.dataRoot = mounted + "/";
+  overview.Clear();
+  DataRoot root(setup, overview, network);
+  ASSERT_TRUE(overview.Load(false, false));
+  ASSERT_TRUE(remount(MS_RDONLY));
+
+  env.ui.ExpectMessage("Due to the Network Failure");
+  auto lee = Named("Lee");
+  lee->overview.presentingComplaint = "fever";
+  ASSERT_TRUE(lee->SaveOverview());
+  ASSERT_TRUE(overview.NotifyChange(*lee));
+  EXPECT_TRUE(root.LocalMode());
+
+  env.ui.ExpectMessage("Not able to access Data across the Network");
+  EXPECT_FALSE(root.Reconnect()) << "still read-only";
+  ASSERT_TRUE(remount(0));
+  ASSERT_TRUE(root.Reconnect());
+  auto again = Named("Lee");
+  ASSERT_TRUE(again->LoadOverview());
+  EXPECT_EQ(again->overview.presentingComplaint, "fever");
+  EXPECT_FALSE(fs::exists(setup.LocalAlternateRoot()));
+}
+
+TEST_F(DataRootTest, IntegrationErrorKeepsTheLocalFolder) {
+  DataRoot root(setup, overview, network);
+  const std::string away = folder.File("data-away");
+  fs::rename(folder.File("data"), away);
+  env.ui.ExpectMessage("Due to the Network Failure");
+  ASSERT_TRUE(root.ConfirmDataRoot());
+  fs::rename(away, folder.File("data"));
+  // The network's overview cannot be decoded: integration stops.
+  ASSERT_TRUE(Encoded(network + "povf.oxl", "<VERSION>2.0</VERSION>", "another-password"));
+  env.ui.ExpectMessage("unable to decrypt povf.oxl at network to integrate it");
+  EXPECT_FALSE(root.Reconnect());
+  EXPECT_TRUE(root.LocalMode());
+  EXPECT_EQ(setup.dataRoot, setup.LocalAlternateRoot());
+  EXPECT_TRUE(fs::exists(setup.LocalAlternateRoot() + "ptdt/Lee#Ann#06-09-1975/ptbd.oxl"));
+}
+
+TEST_F(DataRootTest, DeleteDataFolderRemovesOnlyWhatItCanIdentify) {
+  const std::string tree = folder.File("tree") + "/";
+  fs::create_directories(tree + "ptdt/Lee#Ann#06-09-1975");
+  WriteFile(tree + "povf.oxl", "x");
+  WriteFile(tree + ".povf.oxl.lock", "");
+  WriteFile(tree + "ptdt/Lee#Ann#06-09-1975/phx.oxl.unreadable-1", "x");
+  ASSERT_TRUE(Encoded(tree + "ptdt/Lee#Ann#06-09-1975/mk.oxl", FreeMarkerText("2.0"), setup.practicePassword));
+
+  struct Case {
+    const char* name;  // made in the patient folder
+    bool link;
+    const char* message;
+  } cases[] = {
+      {"letter.doc", false, "not happy to delete this unidentified file !!"},
+      {"linked.oxl", true, "not happy to delete this unidentified file !!"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = tree + "ptdt/Lee#Ann#06-09-1975/" + c.name;
+    if (c.link) {
+      fs::create_symlink(folder.File("outside.oxl"), path);
+    } else {
+      WriteFile(path, "x");
+    }
+    env.ui.ExpectMessage(c.message);
+    EXPECT_FALSE(DeleteDataFolder(tree, setup.practicePassword, false));
+    EXPECT_TRUE(fs::exists(tree + "povf.oxl")) << "nothing is deleted after the scan stops";
+    fs::remove(path);
+  }
+
+  Marker marker{"202612151500", "Ward 2", "host-b"};
+  ASSERT_TRUE(Encoded(tree + "ptdt/Lee#Ann#06-09-1975/mk.oxl", MarkerText(marker, "f"), setup.practicePassword));
+  env.ui.ExpectMessage("error 7897 .. mk.oxl file in use");
+  EXPECT_FALSE(DeleteDataFolder(tree, setup.practicePassword, false));
+  env.ui.ExpectMessage("error 7896 .. unable to confirm mk.oxl not in use");
+  EXPECT_FALSE(DeleteDataFolder(tree, "wrong-password", false));
+
+  EXPECT_TRUE(DeleteDataFolder(tree, setup.practicePassword, true));
+  EXPECT_FALSE(fs::exists(tree));
+}
+
+TEST_F(DataRootTest, LeftoversOfAnEarlierLossDecideWhereTheWorkGoesOn) {
+  DataRoot root(setup, overview, network);
+  const std::string local = setup.LocalAlternateRoot();
+  EXPECT_EQ(root.CheckLeftovers(), DataRoot::Leftovers::Network);
+
+  fs::create_directories(local + "ptdt");
+  env.ui.ExpectMessage("Last Time Shut down did not fully re-integrate data with network.", Answer::Ok);
+  EXPECT_EQ(root.CheckLeftovers(), DataRoot::Leftovers::BackToStartBox);
+  EXPECT_TRUE(fs::exists(local + "ptdt"));
+  env.ui.ExpectMessage("If you press 'CANCEL' data that was saved only on this computer will be lost.", Answer::Cancel);
+  EXPECT_EQ(root.CheckLeftovers(), DataRoot::Leftovers::Network);
+  EXPECT_FALSE(fs::exists(local));
+
+  fs::create_directories(local + "ptdt");
+  WriteFile(local + "povf.oxl", "x");
+  env.ui.ExpectMessage("Network was down last time logged onto practice ...continuing same.");
+  EXPECT_EQ(root.CheckLeftovers(), DataRoot::Leftovers::Local);
+  EXPECT_TRUE(root.LocalMode());
+  EXPECT_EQ(setup.dataRoot, local);
+}
+
+TEST_F(DataRootTest, ResetPracticeListKeepsThePatientFolders) {
+  DataRoot root(setup, overview, network);
+  env.ui.ExpectMessage("Are you sure you wish to delete the list of patients", Answer::No);
+  EXPECT_FALSE(root.ResetPracticeList(true));
+  env.ui.ExpectMessage("Are you sure you wish to delete the list of patients", Answer::Yes);
+  env.ui.ExpectMessage("Can only perform this function on the computer on which the patient data resides");
+  EXPECT_FALSE(root.ResetPracticeList(false));
+  EXPECT_EQ(NetworkList().size(), 2u);
+
+  env.ui.ExpectMessage("Are you sure you wish to delete the list of patients", Answer::Yes);
+  env.ui.ExpectMessage("Successfully Reset / Deleted all of data regarding patients presently at practice");
+  ASSERT_TRUE(root.ResetPracticeList(true));
+  EXPECT_TRUE(NetworkList().empty());
+  EXPECT_TRUE(overview.Records().empty());
+  EXPECT_TRUE(fs::exists(network + "ptdt/Lee#Ann#06-09-1975/ptbd.oxl"));
+}
+
+TEST_F(DataRootTest, CheckNetworkLocation) {
+  EXPECT_EQ(CheckNetworkLocation(network.substr(0, network.size() - 1), true), network);
+  EXPECT_EQ(CheckNetworkLocation("/mnt/practice-not-mounted", false), "/mnt/practice-not-mounted/");
+  env.ui.ExpectMessage("will have within it the directory 'ptdt'.");
+  EXPECT_FALSE(CheckNetworkLocation(network + "ptdt", false));
+  env.ui.ExpectMessage("for your network data directory is not able to be found.");
+  EXPECT_FALSE(CheckNetworkLocation("/mnt/practice-not-mounted", true));
+}
+
+}  // namespace
+}  // namespace lantern::testing
