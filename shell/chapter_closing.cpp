@@ -112,12 +112,17 @@ void StudyWindow::CloseAllChapters(bool keepPage) {
   EndEditing();
   scheduler_.chapter = nullptr;
   scheduler_.card = nullptr;
+  // The chapters leave the window's list first: while they close, the window
+  // shows none of them.
+  std::vector<std::unique_ptr<Chapter>> closing = std::move(chapters_);
+  chapters_.clear();
+  SyncScheduler();
   try {
     std::unique_ptr<ProgressWindow> window = view_.OpenProgress(
         {"Deleting from Memory Previous Chapters", "Progress ...", "Deleting Data", "",
-         static_cast<int>(chapters_.size())});
+         static_cast<int>(closing.size())});
     // One chapter's fault never keeps the others from being saved.
-    for (auto& chapter : chapters_) {
+    for (auto& chapter : closing) {
       try {
         if (chapter->modified && SaveWithRetry(*chapter)) TheFileObjectStore().PurgeUnreferenced(*chapter);
         TheFileObjectStore().ReleaseTempFiles(chapter->Path());
@@ -130,7 +135,7 @@ void StudyWindow::CloseAllChapters(bool keepPage) {
   } catch (...) {
     ShowMessage(kDeletingFault1);
   }
-  chapters_.clear();
+  closing.clear();
   try {
     history_.Clear();
   } catch (...) {

@@ -481,8 +481,8 @@ void StudyWindow::ForgetChapterProgress() {
 
 // ---- closing ----
 
-void StudyWindow::Close() {
-  Guarded([this] { CloseSteps(false); });
+void StudyWindow::Close(bool forced) {
+  Guarded([this, forced] { CloseSteps(forced); });
 }
 
 void StudyWindow::CloseSteps(bool forced) {

@@ -118,8 +118,9 @@ class StudyWindow {
   // Shows the current chapter's card with this number, or its first card.
   void ShowStartCard(const std::string& cardNumber);
 
-  // The close of "Exit" and of the window's close box.
-  void Close();
+  // The close of "Exit" and of the window's close box. Forced (the page is
+  // gone, the program is told to end), a refusal does not keep the window open.
+  void Close(bool forced = false);
   // The common report of an unexpected fault.
   void ReportFault();
   // The page reports the window minimised or shown again.

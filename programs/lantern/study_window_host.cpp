@@ -1,0 +1,598 @@
+#include "study_window_host.h"
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cardview/card_page_writer.h"
+#include "cardview/command_queue.h"
+#include "cardview/title_message.h"
+#include "cardview/view_ctrl.h"
+#include "document/card.h"
+#include "document/chapter.h"
+#include "document/element_fragments.h"
+#include "document/string_helpers.h"
+#include "platform/clock.h"
+#include "platform/console_ui.h"
+#include "platform/ui.h"
+#include "platform/web/web_browser_page.h"
+#include "platform/web/web_server.h"
+#include "shell/study_controls.h"
+#include "shell/study_window.h"
+#include "study/progress_store.h"
+#include "web_serving.h"
+
+namespace lantern {
+namespace {
+
+constexpr int kDispatchTimerId = 9101;  // page events, every 20 ms
+constexpr int kStudyTimerId = 9923;     // the study window's timer, every 100 ms
+constexpr std::string_view kShellPrefix = "LanternShell";
+constexpr std::size_t kLogLines = 200;
+// How long a page that went away has to come back (a reload does) before
+// the window closes.
+constexpr std::chrono::milliseconds kGoneGrace(4000);
+
+// Texts in the state file keep their line ends as "\n".
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\t' || c == '\r') {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The console's Ui: messages go to standard error as before the browser
+// showed them, and (with the developer switch) to standard output as
+// "MESSAGE" lines; questions take the answers queued on the console, else
+// their refusal.
+class ConsoleAnswersUi final : public ChooserlessUi {
+ public:
+  explicit ConsoleAnswersUi(bool console) : console_(console), plain_("lantern: ", true) {}
+  Answer Message(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) override {
+    if (console_) std::printf("MESSAGE\t%s\t%s\n", Escaped(caption).c_str(), Escaped(text).c_str());
+    if (!answers.empty() && buttons != Buttons::Ok) {
+      Answer answer = answers.front();
+      answers.pop_front();
+      return answer;
+    }
+    return plain_.Message(text, caption, buttons, icon);
+  }
+  std::optional<std::string> AskText(std::string_view prompt, std::string_view initial, bool masked) override {
+    if (console_) std::printf("QUESTION\t%s\n", Escaped(prompt).c_str());
+    if (!texts.empty()) {
+      std::optional<std::string> text = texts.front();
+      texts.pop_front();
+      return text;
+    }
+    return plain_.AskText(prompt, initial, masked);
+  }
+  std::deque<Answer> answers;
+  std::deque<std::optional<std::string>> texts;
+
+ private:
+  bool console_;
+  ConsoleUi plain_;
+};
+
+class StudyWindowHost;
+
+// The progress window drawn by the page from the state file.
+class PageProgress final : public ProgressWindow {
+ public:
+  PageProgress(StudyWindowHost& host, ProgressSpec spec);
+  ~PageProgress() override;
+  void Step() override;
+  bool Cancelled() const override { return cancelled; }
+
+  ProgressSpec spec;
+  int position = 0;
+  bool cancelled = false;
+
+ private:
+  StudyWindowHost& host_;
+};
+
+class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public StudyView {
+ public:
+  StudyWindowHost(const StartValues& start, Settings& settings, const std::string& pageFolder, web::WebServer& server,
+                  EventLoop& loop, bool console)
+      : start_(start),
+        settings_(settings),
+        console_(console),
+        cardPage_(pageFolder + "tkc.htm"),
+        server_(server),
+        loop_(loop),
+        page_(server),
+        view_(page_, queue_, this),
+        writer_(PageSettingsFor(start, settings, pageFolder)),
+        store_(start.programFolder + "users/", "_Anonymous_User"),
+        window_(settings, start.programFolder, *this, &store_),
+        stateFile_(pageFolder + "tkshell.txt") {
+    page_.SetEvents(this);  // the window's own requests first, everything else to the view
+  }
+  ~StudyWindowHost() override { page_.SetEvents(nullptr); }
+
+  // The chapters of the command line, else the last one, else the example.
+  bool OpenStartChapters() {
+    std::vector<std::string> paths;
+    std::string startCard;
+    const std::string& tail = start_.commandTail;
+    if (tail.size() > 4 && EqualsNoCase(tail.substr(tail.size() - 4), ".tkb")) paths.push_back(tail.substr(1));
+    std::error_code error;
+    if (paths.empty() && settings_.OpenLastChapterandCardOnOpeningTF &&
+        !settings_.LastChapterOpenedFullFilename.empty() &&
+        std::filesystem::is_regular_file(settings_.LastChapterOpenedFullFilename, error)) {
+      paths.push_back(settings_.LastChapterOpenedFullFilename);
+      startCard = settings_.sLastCardOpened;
+    }
+    if (paths.empty()) paths.push_back(start_.programFolder + "Example_Chapter.tkb");
+    bool opened = false;
+    for (const std::string& path : paths) opened = window_.OpenChapter(path) || opened;
+    if (!opened) return false;
+    std::printf("lantern: opened %s\n", window_.CurrentChapter()->Path().c_str());
+    window_.ShowStartCard(startCard);
+    WriteState();
+    return true;
+  }
+
+  void DispatchEvents() {
+    page_.DispatchEvents(std::chrono::milliseconds(0));
+    // The window may show its first card before the page's event stream is open.
+    if (showPending_ && page_.HasDocument()) showPending_ = !view_.ShowPage(cardPage_);
+    StateChanged();
+  }
+
+  // The study window's timer: one queued card command per tick, then the window's own duties.
+  void Tick() {
+    if (auto command = queue_.TakeCardCommand()) Took(*command);
+    if (goneSince_ && std::chrono::steady_clock::now() - *goneSince_ > kGoneGrace && !window_.Closing()) {
+      goneSince_.reset();
+      Log("the page went away: closing");
+      window_.Close(true);
+    }
+    window_.Tick();
+    StateChanged();
+  }
+
+  // stdin closed: the window closes as "Exit" does, through its saving path.
+  void CloseNow() { window_.Close(true); }
+
+  // ---- StudyView ----
+  bool ShowCardPage(Card& card, const CardPageRequest& request) override {
+    CardPageRequest written = request;
+    written.view = &view_;
+    if (card.number == shownCard_) view_.SaveScroll();  // only a redraw of the same card keeps its place
+    shownCard_ = card.number;
+    if (!writer_.Write(card, written)) return false;
+    showPending_ = !view_.ShowPage(cardPage_);
+    Log("card " + card.number + " shown");
+    return true;
+  }
+  void ShowNoCardPage(bool questionnaire) override {
+    shownCard_.clear();
+    std::string page =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"windows-1252\"><title></title></head>\n"
+        "<body style=\"font:11pt sans-serif;color:#555;background:#F4F8FF;margin:2em\">";
+    if (questionnaire && !settings_.OnlineServicesAddress.empty()) {
+      const std::string address = EscapeAttribute(settings_.OnlineServicesAddress + "/questionnaire");
+      page += "<p>The feedback questionnaire opens in a tab of its own: <a target=\"_blank\" rel=\"noopener\" "
+              "href=\"" + address + "\">" + address + "</a></p>";
+    } else {
+      page += "<p>No card is shown.</p><p>Choose a chapter and a card above, or open a chapter.</p>";
+    }
+    page += "</body></html>\n";
+    if (!TheFiles().WriteAtomic(cardPage_, page)) return;
+    showPending_ = !view_.ShowPage(cardPage_);
+  }
+  bool SendTitleCommand(std::string_view text) override { return view_.SendTitleCommand(text); }
+  void OpenInBrowser(const std::string& where) override {
+    std::string address = where;
+    if (!where.starts_with("http://") && !where.starts_with("https://")) {
+      address = server_.UrlFor(ExistingPath(where, start_.programFolder)).value_or("");
+      if (address.empty()) {
+        ShowMessage("The page " + where + " cannot be shown.", "Problem");
+        return;
+      }
+    }
+    opens_.push_back(address);
+    ++openCount_;
+    StateChanged(true);
+  }
+  std::unique_ptr<ProgressWindow> OpenProgress(const ProgressSpec& spec) override {
+    return std::make_unique<PageProgress>(*this, spec);
+  }
+  void EndProgram() override {
+    Log("the window has closed");
+    ended_ = true;
+    loop_.Quit();
+  }
+
+  // ---- the page's progress windows ----
+  void ProgressOpened(PageProgress* progress) {
+    progresses_.push_back(progress);
+    StateChanged(true);
+  }
+  void ProgressClosed(PageProgress* progress) {
+    std::erase(progresses_, progress);
+    StateChanged(true);
+  }
+  void ProgressMoved() { StateChanged(true); }
+
+  // Test console: "fast" TAB message, "html" TAB id TAB html, "title", "reply"
+  // TAB command start TAB message, "answer" TAB yes|no|ok|cancel, "text" TAB
+  // value (a text answer; "text" alone cancels), "run" TAB command word.
+  void ConsoleLine(const std::string& line) {
+    std::size_t tab = line.find('\t');
+    std::string word = line.substr(0, tab);
+    std::string rest = tab == std::string::npos ? std::string() : line.substr(tab + 1);
+    bool ok = false;
+    if (word == "reply") {
+      std::size_t split = rest.find('\t');
+      reply_.reset();
+      if (split != std::string::npos) reply_ = Reply{rest.substr(0, split), rest.substr(split + 1)};
+      std::printf("ANSWER reply %s\n", reply_ ? "true" : "false");
+      return;
+    }
+    if (word == "fast") {
+      ok = view_.SendFastMessage(kFastMessageElement, rest);
+    } else if (word == "html") {
+      std::size_t split = rest.find('\t');
+      ok = split != std::string::npos && view_.ReplaceElement(rest.substr(0, split), rest.substr(split + 1));
+    } else if (word == "title") {
+      std::printf("ANSWER title true %s\n", view_.GetTitle(false).c_str());
+      return;
+    } else if (word == "answer" && ui_ != nullptr) {
+      const std::pair<std::string_view, Answer> names[] = {
+          {"yes", Answer::Yes}, {"no", Answer::No}, {"ok", Answer::Ok}, {"cancel", Answer::Cancel}};
+      for (const auto& [name, answer] : names) {
+        if (rest == name) {
+          ui_->answers.push_back(answer);
+          ok = true;
+        }
+      }
+    } else if (word == "text" && ui_ != nullptr) {
+      ui_->texts.push_back(tab == std::string::npos ? std::nullopt : std::optional<std::string>(rest));
+      ok = true;
+    } else if (word == "run") {
+      ok = window_.Run(rest);
+      StateChanged();
+    }
+    std::printf("ANSWER %s %s\n", word.c_str(), ok ? "true" : "false");
+  }
+  void SetConsoleUi(ConsoleAnswersUi* ui) { ui_ = ui; }
+  bool Ended() const { return ended_; }
+
+  // ViewOwner: an urgent command empties the queue at once.
+  bool ProcessQueuedCommands() override {
+    while (auto command = queue_.TakeCardCommand()) Took(*command);
+    return true;
+  }
+
+  // BrowserPageEvents.
+  bool BeforeNavigate(std::string_view url) override {
+    if (!url.starts_with(kShellPrefix)) return view_.BeforeNavigate(url);
+    PageRequest(url.substr(kShellPrefix.size()));
+    return false;  // the window's page stays
+  }
+  void LoadCompleted(std::string_view url) override {
+    view_.LoadCompleted(url);
+    StateChanged(true);
+  }
+
+ private:
+  static PageSettings PageSettingsFor(const StartValues& start, const Settings& settings,
+                                      const std::string& pageFolder) {
+    PageSettings page;
+    page.programFolder = start.programFolder;
+    page.pageFolder = pageFolder;
+    page.returnFunctionIndicator = settings.ReturnFunctionIndicator;
+    page.drawingColour = settings.DefaultConnectColor;
+    // The view frame; the drawing program keeps its context menus inside it.
+    page.windowRight = 1000;
+    page.windowBottom = 800;
+    return page;
+  }
+
+  static std::size_t Index(std::string_view digits) {
+    std::size_t index = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9' || index > 1000000) return static_cast<std::size_t>(-1);
+      index = index * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return index;
+  }
+
+  void PageRequest(std::string_view request) {
+    if (request == "READY") {
+      goneSince_.reset();
+      if (window_.Closing()) return;
+      // A page that (re)loads shows the current card again where it was.
+      if (window_.CurrentCard() != nullptr) {
+        view_.SaveScroll();
+        window_.ShowCard(false);
+      } else {
+        ShowNoCardPage(window_.Mode() == StudyMode::Questionnaire);
+      }
+      StateChanged(true);
+    } else if (request == "GONE") {
+      goneSince_ = std::chrono::steady_clock::now();
+    } else if (request.starts_with("RUN")) {
+      std::string command(request.substr(3));
+      if (!window_.Run(command)) Log("unknown command " + command);
+    } else if (request.starts_with("CHAPTER")) {
+      window_.SelectChapter(Index(request.substr(7)));
+    } else if (request.starts_with("CARD")) {
+      window_.SelectCard(Index(request.substr(4)));
+    } else if (request == "CANCELPROGRESS") {
+      if (!progresses_.empty()) progresses_.back()->cancelled = true;
+    } else if (request == "HIDDEN" || request == "SHOWN") {
+      window_.SetMinimised(request == "HIDDEN");
+      if (request == "SHOWN" && window_.CurrentCard() != nullptr) window_.ShowCard(false);
+    }
+    StateChanged();
+  }
+
+  // A card command taken from the queue goes to the window; with the test
+  // console it is also printed, so that a test or benchmark can answer it
+  // ("COMMAND" TAB the text, on one line).
+  //
+  // A reply armed on the console ("reply" TAB start TAB message) stands in for
+  // the card command processor that answers a command at once: the next
+  // command beginning with start is answered with the fast message, in which
+  // "{1}", "{2}", ... become the command's fields after start (separated by
+  // "*"), before the command is printed.
+  void Took(const std::string& command) {
+    std::optional<bool> replied;
+    if (reply_ && command.starts_with(reply_->start)) {
+      std::string message = FillFields(reply_->message, std::string_view(command).substr(reply_->start.size()));
+      reply_.reset();
+      replied = view_.SendFastMessage(kFastMessageElement, message);
+    }
+    if (console_) std::printf("COMMAND\t%s\n", OneLine(command).c_str());
+    if (replied) std::printf("ANSWER fast %s\n", *replied ? "true" : "false");
+    Log("command " + command);
+    window_.RunCardCommand(command);
+  }
+
+  // "{n}" in text becomes field n (from 1) of fields, which are separated by "*".
+  static std::string FillFields(std::string_view text, std::string_view fields) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+      std::size_t star = fields.find('*', start);
+      parts.push_back(fields.substr(start, star == std::string_view::npos ? std::string_view::npos : star - start));
+      if (star == std::string_view::npos) break;
+      start = star + 1;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      std::size_t close = text[i] == '{' ? text.find('}', i) : std::string_view::npos;
+      std::string_view digits = close == std::string_view::npos ? std::string_view() : text.substr(i + 1, close - i - 1);
+      if (!digits.empty() && digits.size() <= 2 && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+        std::size_t n = Index(digits);
+        if (n >= 1 && n <= parts.size()) out += parts[n - 1];
+        i = close;
+        continue;
+      }
+      out += text[i];
+    }
+    return out;
+  }
+
+  void Log(const std::string& text) {
+    if (!console_) return;
+    log_.push_back(std::to_string(++logCount_) + "\t" + OneLine(text));
+    if (log_.size() > kLogLines) log_.erase(log_.begin());
+    StateChanged(true);
+  }
+
+  // Writes the state when the window changed since the last write (or when told).
+  void StateChanged(bool force = false) {
+    if (!force && window_.Revision() == writtenRevision_) return;
+    WriteState();
+  }
+
+  // "tkshell.txt": docs/shell_page.md lists its lines.
+  void WriteState() {
+    writtenRevision_ = window_.Revision();
+    std::string state = "TITLE\t" + OneLine(window_.Title()) + "\n";
+    const StudyMode mode = window_.Mode();
+    static constexpr const char* kModeNames[] = {"", "Learning", "Testing", "Integrating", "Text edit",
+                                                 "Add graphics", "", "Questionnaire"};
+    const int modeNumber = static_cast<int>(mode);
+    state += "MODE\t" + std::to_string(modeNumber) + "\t" +
+             (modeNumber >= 1 && modeNumber <= 7 ? kModeNames[modeNumber] : "") + "\n";
+    std::size_t index = 0;
+    for (const auto& chapter : window_.Chapters()) {
+      state += "CHAPTER\t" + std::to_string(index++) + "\t" + OneLine(chapter->Name()) + "\t" +
+               (chapter.get() == window_.CurrentChapter() ? "1" : "0") + "\n";
+    }
+    if (Chapter* chapter = window_.CurrentChapter()) {
+      index = 0;
+      for (const Card& card : chapter->cards) {
+        state += "CARD\t" + std::to_string(index++) + "\t" + OneLine(card.number) + "\t" + OneLine(card.Title(80)) +
+                 "\t" + (&card == window_.CurrentCard() ? "1" : "0") + "\n";
+      }
+    }
+    state += "FORCE\t" + std::string(window_.ForceTestDown() ? "1" : "0") + "\t" +
+             Escaped(window_.ForceTestCaption()) + "\n";
+    state += "AUTO\t" + std::string(window_.AutoDown() ? "1" : "0") + "\n";
+    const NextTestButton& next = window_.Scheduler().Button();
+    static constexpr const char* kNextStates[] = {"none", "waiting", "due"};
+    state += "NEXTTEST\t" + std::string(kNextStates[static_cast<int>(next.state)]) + "\t" +
+             Escaped(window_.NextTestCaption()) + "\t" + next.background + "\t" + next.highlight + "\t" +
+             Escaped(next.tooltip) + "\n";
+    const CardHistory& history = window_.History();
+    const std::size_t cursor = history.Cursor().value_or(0);
+    state += "HISTORY\t" + std::string(history.Cursor() && cursor > 0 ? "1" : "0") + "\t" +
+             (history.Cursor() && cursor + 1 < history.Visits().size() ? "1" : "0") + "\n";
+    if (!progresses_.empty()) {
+      const PageProgress& progress = *progresses_.back();
+      state += "PROGRESS\t" + Escaped(progress.spec.title) + "\t" + Escaped(progress.spec.label) + "\t" +
+               Escaped(progress.spec.text) + "\t" + Escaped(progress.spec.button) + "\t" +
+               std::to_string(progress.spec.steps) + "\t" + std::to_string(progress.position) + "\n";
+    }
+    if (!opens_.empty()) state += "OPEN\t" + std::to_string(openCount_) + "\t" + OneLine(opens_.back()) + "\n";
+    if (window_.Closing()) state += "CLOSING\n";
+    if (console_) state += "CONSOLE\n";
+    for (const StudyControl& control : StudyControls()) {
+      state += "CONTROL\t" + std::to_string(control.id) + "\t" + std::to_string(static_cast<int>(control.kind)) +
+               "\t" + Escaped(control.caption) + "\t" + Escaped(control.tooltip) + "\t" + std::string(control.command) +
+               "\n";
+    }
+    for (const StudyMenu& menu : StudyMenus()) {
+      state += "MENU\t" + std::string(menu.caption) + "\n";
+      AppendItems(state, menu.items, 1);
+    }
+    for (const std::string& line : log_) state += "LOG\t" + line + "\n";
+    stateFile_.Write(std::move(state));
+  }
+
+  static void AppendItems(std::string& state, const std::vector<StudyMenuItem>& items, int depth) {
+    for (const StudyMenuItem& item : items) {
+      state += "ITEM\t" + std::to_string(depth) + "\t" + std::string(item.caption) + "\t" + std::string(item.command) +
+               "\n";
+      AppendItems(state, item.items, depth + 1);
+    }
+  }
+
+  const StartValues& start_;
+  Settings& settings_;
+  const bool console_;
+  const std::string cardPage_;
+  web::WebServer& server_;
+  EventLoop& loop_;
+  struct Reply {
+    std::string start;
+    std::string message;
+  };
+  std::optional<Reply> reply_;  // armed on the test console
+  ConsoleAnswersUi* ui_ = nullptr;
+  web::WebBrowserPage page_;
+  CommandQueue queue_;
+  ViewCtrl view_;
+  CardPageWriter writer_;
+  ProgressStore store_;
+  StudyWindow window_;
+  std::vector<PageProgress*> progresses_;
+  std::vector<std::string> opens_;
+  int openCount_ = 0;
+  std::string shownCard_;
+  bool showPending_ = false;
+  bool ended_ = false;
+  std::optional<std::chrono::steady_clock::time_point> goneSince_;
+  std::uint64_t writtenRevision_ = 0;
+  std::vector<std::string> log_;
+  std::size_t logCount_ = 0;
+  StateFileWriter stateFile_;  // last: ends (after its final write) before the rest
+};
+
+PageProgress::PageProgress(StudyWindowHost& host, ProgressSpec progressSpec)
+    : spec(std::move(progressSpec)), host_(host) {
+  host_.ProgressOpened(this);
+}
+PageProgress::~PageProgress() { host_.ProgressClosed(this); }
+void PageProgress::Step() {
+  ++position;
+  host_.ProgressMoved();
+}
+
+}  // namespace
+
+bool RunStudyWindow(const StartValues& start, Settings& settings, EventLoop& loop, const StudyWindowOptions& options) {
+  const std::string webFolder = WebFolder();
+  if (webFolder.empty()) {
+    ShowMessage("The browser pages of Lantern (web/shell.htm) cannot be found.", "Problem");
+    return false;
+  }
+  web::WebServer::Options serverOptions;
+  serverOptions.port = options.port;
+  serverOptions.scriptFolder = webFolder;
+  web::WebServer server(serverOptions);
+  // This copy's private folder in the home ("temp/copies-XXXXXX", 0700, locked
+  // while the copy runs, removed at its end) holds its generated pages, its
+  // state and its copies of stored objects, so that two copies on one home
+  // never show each other's cards. Registered before the home, which holds
+  // it, it gives them their own addresses ("copies/...").
+  std::string pageFolder = TemporaryCopiesFolder();
+  if (pageFolder.empty() || !server.AddFolder("copies", pageFolder, ServedFromPrivateFolder)) {
+    ShowMessage("No private folder for this copy's pages can be made in the home (" + start.programFolder + "temp).",
+                "Problem");
+    return false;
+  }
+  pageFolder += '/';
+  // A page event wakes the user-interface thread at once (a card command is
+  // answered without waiting for the next poll); the 20 ms timer remains for
+  // what is not an event, the page's first connection.
+  auto hostForEvents = std::make_shared<StudyWindowHost*>(nullptr);
+  server.SetEventNotifier([&loop, hostForEvents] {
+    loop.Post([hostForEvents] {
+      if (*hostForEvents != nullptr) (*hostForEvents)->DispatchEvents();
+    });
+  });
+  if (!server.Start() || !server.AddFolder("home", start.programFolder, ServedFromHome)) {
+    ShowMessage(server.StartError().empty() ? "The page server cannot be started on 127.0.0.1." : server.StartError(),
+                "Problem");
+    return false;
+  }
+  ConsoleAnswersUi ui(options.console);
+  Ui* previousUi = SetUi(&ui);
+  ServedMediaCopies mediaCopies(start.programFolder, server);
+  bool ok = false;
+  {
+    StudyWindowHost host(start, settings, pageFolder, server, loop, options.console);
+    host.SetConsoleUi(&ui);
+    if (host.OpenStartChapters()) {
+      ok = true;
+      *hostForEvents = &host;
+      // The address carries the session's token: it is printed for the person
+      // who started the program only when no browser is started, never given
+      // on a command line, and logged nowhere else.
+      const std::string address = server.BaseUrl() + "lantern/shell.htm";
+      std::string openingPage;
+      if (!options.noBrowser && OpenBrowser(address, pageFolder, options.browser, openingPage)) {
+        std::printf("lantern: the study window opens in the browser; to open it again, open %s\n",
+                    openingPage.c_str());
+      } else {
+        std::printf("lantern: %sopen this address in your browser; the study window is at %s\n",
+                    options.noBrowser ? "" : "no browser could be started: ", address.c_str());
+      }
+      loop.StartTimer(kDispatchTimerId, 20, [&host] { host.DispatchEvents(); });
+      loop.StartTimer(kStudyTimerId, 100, [&host] { host.Tick(); });
+      if (options.console) {
+        std::thread([&loop, &host] {
+          std::string line;
+          while (std::getline(std::cin, line)) {
+            loop.Post([&host, line] { host.ConsoleLine(line); });
+          }
+          loop.Post([&host] { host.CloseNow(); });  // stdin closed: close and end the program
+        }).detach();
+      }
+      while (!loop.QuitRequested()) loop.RunFor(200);
+      loop.StopTimer(kDispatchTimerId);
+      loop.StopTimer(kStudyTimerId);
+      if (!host.Ended()) host.CloseNow();  // a signal ended the loop: save what is open
+    }
+    *hostForEvents = nullptr;  // events still posted find no host
+  }
+  server.Stop();
+  SetUi(previousUi);
+  return ok;
+}
+
+}  // namespace lantern
