@@ -171,3 +171,25 @@ export async function cardFrame(page, pattern = null) {
   pattern ? pattern.source : null);
   return frame;
 }
+
+// The study window's card list: chooses the card at index (from 0) and
+// waits until the program shows it; choosing the card shown draws it again
+// (Edit, Refresh: a list box does not report a choice that does not change).
+export async function chooseCard(page, index) {
+  const current = await page.$eval('#cardlist', (select) => select.value);
+  if (current === String(index)) {
+    await page.evaluate(() => window.navigate('LanternShellRUNRefresh'));
+  } else {
+    await page.selectOption('#cardlist', String(index));
+  }
+  await waitForCard(page, index);
+}
+
+// Waits until the status line names the card at index (from 0) as shown.
+export async function waitForCard(page, index) {
+  await page.waitForFunction((i) => new RegExp(`\\(${i + 1} of `).test(document.getElementById('status-card').textContent),
+    index);
+}
+
+// A toolbar button by its command word.
+export const toolButton = (command) => `#toolbar button[data-command="${command}"]`;
