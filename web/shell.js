@@ -269,6 +269,16 @@
   }
 
   $('progress-cancel').addEventListener('click', () => ask('CANCELPROGRESS'));
+  // Alt and a menu's letter work while the card has the keyboard too.
+  $('card').addEventListener('load', () => {
+    try {
+      $('card').contentWindow.addEventListener('keydown', (event) => {
+        if ((event.altKey && !event.ctrlKey && event.key.length === 1) || event.key === 'F10') {
+          window.LanternMenus?.key?.(event);
+        }
+      }, true);
+    } catch { /* a page of another origin keeps its keys */ }
+  });
   document.addEventListener('visibilitychange', () => ask(document.hidden ? 'HIDDEN' : 'SHOWN'));
   // A tab that goes away says so on its way out; the program waits a moment
   // for a reload to come back before it closes the window.

@@ -128,7 +128,7 @@
       const at = tops.indexOf(open || document.activeElement.closest('[data-top]'));
       const next = tops[(at + step + tops.length) % tops.length];
       if (keepOpen) openTop(next, 'first');
-      next.focus();
+      else next.focus();
     }
 
     function topKey(event) {
@@ -224,8 +224,9 @@
       tops.push(top);
     }
 
-    // Alt and a letter opens its menu; F10 or Alt alone goes to the bar.
-    window.addEventListener('keydown', (event) => {
+    // Alt and a letter opens its menu; F10 goes to the bar. The card frame
+    // hands its keys here too (LanternMenus.key), so this works from the card.
+    const onKey = (event) => {
       if (event.altKey && !event.ctrlKey && event.key.length === 1) {
         const top = tops.find((candidate) => candidate.dataset.letter === event.key.toLowerCase());
         if (top) {
@@ -236,7 +237,9 @@
         event.preventDefault();
         tops[0].focus();
       }
-    }, true);
+    };
+    window.addEventListener('keydown', onKey, true);
+    window.LanternMenus.key = onKey;
     document.addEventListener('click', (event) => {
       if (open && !bar.contains(event.target)) closeAll(false);
     });

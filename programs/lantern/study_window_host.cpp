@@ -322,6 +322,7 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
     if (request == "READY") {
       goneSince_.reset();
       if (window_.Closing()) return;
+      window_.SetMinimised(false);  // a tab that went away hid its page first
       // A page that (re)loads shows the current card again where it was.
       if (window_.CurrentCard() != nullptr) {
         view_.SaveScroll();

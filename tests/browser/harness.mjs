@@ -145,10 +145,13 @@ export async function openFixturePage(file) {
 
 // The lantern program on a fresh home with its test console, and the address
 // of its study window. stop() ends it (if it still runs) and removes the home.
-export async function startLantern(args = []) {
+// prepare(home) runs before the program starts; console: false starts it
+// without the developer switch.
+export async function startLantern(args = [], { prepare = null, console = true } = {}) {
   const home = await mkdtemp(path.join(tmpdir(), 'lantern-home-'));
+  if (prepare) await prepare(home);
   const lantern = startProcess(path.join(buildDir, 'lantern'), ['--home', home, '--no-browser', ...args], {
-    env: { ...process.env, LANTERN_SHELL_CONSOLE: '1', LANTERN_HOME: '' },
+    env: { ...process.env, LANTERN_SHELL_CONSOLE: console ? '1' : '0', LANTERN_HOME: '' },
   });
   const line = await lantern.waitForLine(/study window is at /);
   lantern.home = home;
