@@ -165,19 +165,14 @@
           else moveTop(1, true);
           break;
         case 'ArrowLeft':
-          if (nested) {
-            const owner = menu.parentElement;
-            closeSub(owner);
-            owner.focus();
-          } else {
-            moveTop(-1, true);
-          }
-          break;
         case 'Escape':
           if (nested) {
+            // Back to the item that opened the submenu.
             const owner = menu.parentElement;
             closeSub(owner);
             owner.focus();
+          } else if (event.key === 'ArrowLeft') {
+            moveTop(-1, true);
           } else {
             const top = open;
             closeAll(false);
