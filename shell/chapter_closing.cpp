@@ -102,6 +102,7 @@ void StudyWindow::DeleteEmptyCard() {
     each.number = std::move(renumbered);
   }
   ProgressStore::RemapCards(progress_, chapter->Path(), std::move(mapping));
+  if (emptyUndoHistory) emptyUndoHistory();
   chapter->modified = true;
   scheduler_.CardsChanged();
   lastShownCard_.clear();
@@ -118,7 +119,7 @@ void StudyWindow::CloseAllChapters(bool keepPage) {
   chapters_.clear();
   SyncScheduler();
   try {
-    std::unique_ptr<ProgressWindow> window = view_.OpenProgress(
+    std::unique_ptr<StudyView::ProgressWindow> window = view_.OpenProgress(
         {"Deleting from Memory Previous Chapters", "Progress ...", "Deleting Data", "",
          static_cast<int>(closing.size())});
     // One chapter's fault never keeps the others from being saved.
@@ -144,6 +145,7 @@ void StudyWindow::CloseAllChapters(bool keepPage) {
   try {
     if (store_ != nullptr) store_->SaveAndRelease(progress_);
     progress_.Clear();
+    if (emptyUndoHistory) emptyUndoHistory();
     chapterBeforeTesting_.clear();
     cardBeforeTesting_.clear();
     SyncScheduler();

@@ -59,24 +59,26 @@ enum GuardFlag : unsigned {
 // Why the last guard said no.
 enum class GuardRefusal { None, Questionnaire, NoCard, Mode, Structure };
 
-// The modeless progress window: a title, a label, a text and a bar of steps.
-struct ProgressSpec {
-  std::string title;
-  std::string label;
-  std::string text;
-  std::string button;  // the Cancel button's text; empty: no Cancel
-  int steps = 1;
-};
-class ProgressWindow {
- public:
-  virtual ~ProgressWindow() = default;  // closes the window
-  virtual void Step() = 0;
-  virtual bool Cancelled() const = 0;
-};
-
 // What the window asks of its page and of the world outside.
 class StudyView {
  public:
+  // The modeless progress window: a title, a label, a text and a bar of
+  // steps. (The same fields and calls as the Ui's progress window, which
+  // takes its place once the Ui has one.)
+  struct ProgressSpec {
+    std::string title;
+    std::string label;
+    std::string text;
+    std::string button;  // the Cancel button's text; empty: no Cancel
+    int steps = 1;
+  };
+  class ProgressWindow {
+   public:
+    virtual ~ProgressWindow() = default;  // closes the window
+    virtual void Step() = 0;
+    virtual bool Cancelled() const = 0;
+  };
+
   virtual ~StudyView() = default;
   // Writes the card's page as asked and shows it; false when it could not be written.
   virtual bool ShowCardPage(Card& card, const CardPageRequest& request) = 0;
@@ -108,6 +110,9 @@ class StudyWindow {
   void RunCardCommand(const std::string& command);
   std::function<void(const std::string&)> cardCommands;
   int ignoredCardCommands = 0;
+  // Empties the card undo history (the card command processor's), where a
+  // card is deleted or all chapters close.
+  std::function<void()> emptyUndoHistory;
 
   // Opens a chapter (the opening of chapters proper is still to come): reads
   // it and its progress. True when it is open.
@@ -238,7 +243,7 @@ class StudyWindow {
   bool cardFinished_ = false;
   bool helpComplete_ = false;
   bool autoShowRequested_ = false;
-  std::unique_ptr<ProgressWindow> countdown_;
+  std::unique_ptr<StudyView::ProgressWindow> countdown_;
   int countdownSteps_ = 0;
   bool minimised_ = false;
   std::string lastShownCard_;  // number of the card shown last

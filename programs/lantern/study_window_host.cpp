@@ -93,14 +93,14 @@ class ConsoleAnswersUi final : public ChooserlessUi {
 class StudyWindowHost;
 
 // The progress window drawn by the page from the state file.
-class PageProgress final : public ProgressWindow {
+class PageProgress final : public StudyView::ProgressWindow {
  public:
-  PageProgress(StudyWindowHost& host, ProgressSpec spec);
+  PageProgress(StudyWindowHost& host, StudyView::ProgressSpec spec);
   ~PageProgress() override;
   void Step() override;
   bool Cancelled() const override { return cancelled; }
 
-  ProgressSpec spec;
+  StudyView::ProgressSpec spec;
   int position = 0;
   bool cancelled = false;
 
@@ -503,7 +503,7 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
   StateFileWriter stateFile_;  // last: ends (after its final write) before the rest
 };
 
-PageProgress::PageProgress(StudyWindowHost& host, ProgressSpec progressSpec)
+PageProgress::PageProgress(StudyWindowHost& host, StudyView::ProgressSpec progressSpec)
     : spec(std::move(progressSpec)), host_(host) {
   host_.ProgressOpened(this);
 }

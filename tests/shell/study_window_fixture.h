@@ -25,7 +25,7 @@ class FakeStudyView final : public StudyView {
     std::int32_t mode;
     PagePurpose purpose;
   };
-  class Progress final : public ProgressWindow {
+  class Progress final : public StudyView::ProgressWindow {
    public:
     explicit Progress(FakeStudyView& view) : view_(view) {}
     ~Progress() override { ++view_.progressClosed; }
@@ -48,7 +48,7 @@ class FakeStudyView final : public StudyView {
     return true;
   }
   void OpenInBrowser(const std::string& where) override { opened.push_back(where); }
-  std::unique_ptr<ProgressWindow> OpenProgress(const ProgressSpec& spec) override {
+  std::unique_ptr<StudyView::ProgressWindow> OpenProgress(const StudyView::ProgressSpec& spec) override {
     progressTitles.push_back(spec.title);
     return std::make_unique<Progress>(*this);
   }
