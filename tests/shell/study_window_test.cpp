@@ -204,3 +204,46 @@ TEST_F(CloseTest, TheFirstFaultIsReportedOnceAndClosesThroughTheSavingPath) {
 
 }  // namespace
 }  // namespace lantern
+
+namespace lantern {
+namespace {
+
+using testing::StudyWindowTest;
+
+TEST_F(StudyWindowTest, HelpPrintAndTheTutorialReminderReachThePageAndTheCardCommands) {
+  std::vector<std::string> commands;
+  window->cardCommands = [&](const std::string& command) { commands.push_back(command); };
+  // No card: the reminder comes once, on the first tick, and OK opens the tutorial.
+  env.ui.ExpectMessage("it is suggested that you review the 'Tutorial Chapter'", Answer::Ok);
+  window->Tick();
+  window->Tick();
+  EXPECT_TRUE(settings.ViewedTutorialChapterTF);
+  EXPECT_EQ(commands, (std::vector<std::string>{"CommandThinketOPENFIRSTTIMEUSER"}));
+
+  OpenAndShow("Heart", {1});
+  // Help's "No" opens the help page of the mode.
+  const struct {
+    StudyMode mode;
+    const char* page;
+  } cases[] = {{StudyMode::Learning, "help files/QuillstoneLearning.htm"},
+               {StudyMode::Testing, "help files/QuillstoneTesting.htm"},
+               {StudyMode::AddGraphics, "help files/QuillstoneAddGraphics.htm"}};
+  for (const auto& c : cases) {
+    window->SetMode(c.mode);
+    env.ui.ExpectMessage("You have 2 Options", Answer::No);
+    window->Run("Help");
+    EXPECT_EQ(view.opened.back(), folder.path().string() + "/" + c.page);
+  }
+  window->SetMode(StudyMode::Learning);
+  env.ui.ExpectMessage("You have 2 Options", Answer::Yes);  // the tutorial
+  window->Run("Help");
+  EXPECT_EQ(commands.size(), 2u);
+  window->Run("Print");
+  EXPECT_EQ(view.titleCommands, (std::vector<std::string>{"<APP>Print"}));
+  // A command of a window still to come says so after its guard.
+  env.ui.ExpectMessage("'Insert New Card After This' is not available in this version of Lantern.");
+  window->Run("AddCardAfter");
+}
+
+}  // namespace
+}  // namespace lantern
