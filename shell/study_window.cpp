@@ -493,10 +493,11 @@ void StudyWindow::CloseSteps(bool forced) {
     // Steps 1 to 3: the card is stored and the questionnaire asked for. A
     // card whose connects cannot be checked does not keep the window open:
     // the person is told, and the close goes on.
-    for (unsigned flags : {kAllowLearning | kAllowEditing | kAllowTesting | kStoreCard,
-                           kAllowLearning | kAllowEditing | kAllowTesting | kStoreCard | kQuestionnaireCheck}) {
+    // Integrating mode is allowed too: its refusal would be silent.
+    constexpr unsigned kClosing = kAllowLearning | kAllowEditing | kAllowTesting | kAllowIntegrating | kStoreCard;
+    for (unsigned flags : {kClosing, kClosing | kQuestionnaireCheck}) {
       if (CommandGuard(flags)) {
-        if (flags == (kAllowLearning | kAllowEditing | kAllowTesting | kStoreCard)) EndEditing();
+        if (flags == kClosing) EndEditing();
         continue;
       }
       if (refusal_ == GuardRefusal::Structure) {

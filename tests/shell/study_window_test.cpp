@@ -162,6 +162,11 @@ TEST_F(CloseTest, AFailedStructureCheckIsToldAndTheCloseGoesOn) {
 
 TEST_F(CloseTest, TheQuestionnaireKeepsTheWindowOnOkAndCancelCloses) {
   OpenAndShow("Heart", {1});
+  window->SetMode(StudyMode::Integrating);  // never keeps the window open silently
+  window->Close();
+  ASSERT_TRUE(window->Closing());
+  window = std::make_unique<StudyWindow>(settings, folder.path().string() + "/", view, &store);
+  OpenAndShow("Heart", {1});
   window->SetMode(StudyMode::Questionnaire);
   env.ui.ExpectMessage("Please complete the Questionairre if Possible.", Answer::Ok);
   window->Close();
