@@ -556,6 +556,10 @@ void StudyWindow::Tick() {
   });
 }
 
+void StudyWindow::Redraw() {
+  Guarded([this] { ShowCard(false); });
+}
+
 void StudyWindow::SetMinimised(bool minimised) {
   if (minimised == minimised_) return;
   if (minimised) EndEditing();

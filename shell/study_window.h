@@ -130,6 +130,9 @@ class StudyWindow {
   void ReportFault();
   // The page reports the window minimised or shown again.
   void SetMinimised(bool minimised);
+  // Draws what the window shows again (the page came back): the current card
+  // (not as a new card) or the no-card page.
+  void Redraw();
 
   // The 100 ms timer.
   void Tick();

@@ -324,12 +324,7 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
       if (window_.Closing()) return;
       window_.SetMinimised(false);  // a tab that went away hid its page first
       // A page that (re)loads shows the current card again where it was.
-      if (window_.CurrentCard() != nullptr) {
-        view_.SaveScroll();
-        window_.ShowCard(false);
-      } else {
-        ShowNoCardPage(window_.Mode() == StudyMode::Questionnaire);
-      }
+      window_.Redraw();
       StateChanged(true);
     } else if (request == "GONE") {
       goneSince_ = std::chrono::steady_clock::now();
@@ -344,7 +339,7 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
       if (!progresses_.empty()) progresses_.back()->cancelled = true;
     } else if (request == "HIDDEN" || request == "SHOWN") {
       window_.SetMinimised(request == "HIDDEN");
-      if (request == "SHOWN" && window_.CurrentCard() != nullptr) window_.ShowCard(false);
+      if (request == "SHOWN") window_.Redraw();
     }
     StateChanged();
   }
