@@ -258,8 +258,12 @@
       if (response.ok) {
         const text = decoder.decode(await response.arrayBuffer());
         if (text !== lastText && !ended()) {
-          lastText = text;
-          render(parse(text));
+          try {
+            render(parse(text));
+            lastText = text;
+          } catch (error) {
+            console.error('the study window could not be drawn:', error);  // drawn again at the next poll
+          }
         }
       }
     } catch {
