@@ -3,6 +3,8 @@
 // test mode" and "Auto" buttons, the presentation that runs a chapter by
 // itself with its closing countdown, and breaks.
 #include <array>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "document/card.h"
@@ -14,6 +16,7 @@
 #include "platform/ui.h"
 #include "shell/settings.h"
 #include "shell/study_window.h"
+#include "study/decimal.h"
 
 namespace lantern {
 namespace {
@@ -60,14 +63,9 @@ constexpr std::array<std::string_view, 6> kStudyTips = {
     "Take the break: a walk and a glass of water help the last session settle.",
 };
 
-// A card number as a whole number for the history (digits only; others give 0).
+// A card number as a whole number for the history (0 for one that is none).
 std::int32_t CardNumberValue(const std::string& number) {
-  std::int32_t value = 0;
-  for (char c : number) {
-    if (c < '0' || c > '9' || value > 100000000) return value;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  return Decimal<std::int32_t>(number, 0, std::numeric_limits<std::int32_t>::max()).value_or(0);
 }
 
 std::string FirstText(const Card& card) {
@@ -295,20 +293,12 @@ void StudyWindow::SetBreakTime() {
       answer.empty()) {
     return;
   }
-  std::int64_t minutes = 0;
-  bool digits = true;
-  for (char c : answer) {
-    if (c < '0' || c > '9' || minutes > 99999999) {
-      digits = false;
-      break;
-    }
-    minutes = minutes * 10 + (c - '0');
-  }
-  if (!digits || minutes < 5 || minutes > 9999999) {
+  const std::optional<std::int32_t> minutes = Decimal<std::int32_t>(answer, 5, 9999999);
+  if (!minutes) {
     ShowMessage(kBreakTimeExtreme);
     return;
   }
-  SaveSettings([minutes](Settings& s) { s.TimeInMinsBetweenBreaks = static_cast<std::int32_t>(minutes); });
+  SaveSettings([minutes](Settings& s) { s.TimeInMinsBetweenBreaks = *minutes; });
 }
 
 // The study tips box: at a break reminder it offers to change the break

@@ -4,6 +4,7 @@
 #include "shell/study_window.h"
 
 #include <exception>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "shell/ask_text.h"
 #include "shell/settings.h"
 #include "shell/study_controls.h"
+#include "study/decimal.h"
 #include "study/progress_store.h"
 
 namespace lantern {
@@ -587,11 +589,9 @@ void StudyWindow::RunCardCommand(const std::string& command) {
     }
     if (word.starts_with("FINISHEDTESTINGRIGHTCLK")) {
       word.remove_prefix(std::string_view("FINISHEDTESTINGRIGHTCLK").size());
-      std::int32_t number = 0;
-      for (char c : word) {
-        if (c < '0' || c > '9' || number > 100000000) break;
-        number = number * 10 + (c - '0');
-      }
+      // A number that is none reaches the scheduler as one no element has.
+      const std::int32_t number =
+          Decimal<std::int32_t>(word, 0, std::numeric_limits<std::int32_t>::max()).value_or(-1);
       scheduler_.CycleTextboxMark(number, autoDown_);
       return;
     }
