@@ -10,9 +10,10 @@
 // What the person does goes to the program through the channel as a
 // navigation: "LanternShellRUN" + the command word, "LanternShellCHAPTER" or
 // "LanternShellCARD" + an index, "LanternShellCANCELPROGRESS",
-// "LanternShellREADY" when the page has come up, "LanternShellHIDDEN" /
-// "LanternShellSHOWN" as the tab is hidden and shown, and "LanternShellGONE"
-// as the tab goes away (closed or reloaded).
+// "LanternShellREADY" + the page's name when the page has come up,
+// "LanternShellHIDDEN" / "LanternShellSHOWN" as the tab is hidden and shown,
+// and "LanternShellGONE" + the page's name as the tab goes away (closed or
+// reloaded).
 (() => {
   'use strict';
 
@@ -21,6 +22,9 @@
   let lastText = '';
   let built = false;
   let openedCount = null;
+  // This page's name for the program, so that a reloaded page's farewell is
+  // not taken for its successor's.
+  const pageId = Math.random().toString(36).slice(2, 10);
   const $ = (id) => document.getElementById(id);
 
   function ask(request) {
@@ -292,11 +296,11 @@
     const base = path.slice(0, path.indexOf('/', 1) + 1);
     try {
       fetch(`${base}channel/navigate`, {
-        method: 'POST', body: 'LanternShellGONE', keepalive: true,
+        method: 'POST', body: 'LanternShellGONE' + pageId, keepalive: true,
         headers: { 'Content-Type': 'text/plain; charset=windows-1252' },
       }).catch(() => {});
     } catch { /* the page is going anyway */ }
   });
   poll();
-  ask('READY');
+  ask('READY' + pageId);
 })();

@@ -153,8 +153,8 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
 
   void DispatchEvents() {
     page_.DispatchEvents(std::chrono::milliseconds(0));
-    // The window may show its first card before the page's event stream is open.
-    if (showPending_ && page_.HasDocument()) showPending_ = !view_.ShowPage(cardPage_);
+    // The window may show its first card before the page is up.
+    if (showPending_ && pageUp_ && page_.HasDocument()) showPending_ = !view_.ShowPage(cardPage_);
     StateChanged();
   }
 
@@ -180,7 +180,7 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
     if (card.number == shownCard_) view_.SaveScroll();  // only a redraw of the same card keeps its place
     shownCard_ = card.number;
     if (!writer_.Write(card, written)) return false;
-    showPending_ = !view_.ShowPage(cardPage_);
+    Show();
     Log("card " + card.number + " shown");
     return true;
   }
@@ -198,7 +198,7 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
     }
     page += "</body></html>\n";
     if (!TheFiles().WriteAtomic(cardPage_, page)) return;
-    showPending_ = !view_.ShowPage(cardPage_);
+    Show();
   }
   bool SendTitleCommand(std::string_view text) override { return view_.SendTitleCommand(text); }
   void OpenInBrowser(const std::string& where) override {
@@ -309,6 +309,11 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
     return page;
   }
 
+  // Shows the page written last in the view frame. Before the page has said
+  // it is up, its view frame may not be there yet, and the channel would
+  // show the card in the whole tab: the showing waits for READY.
+  void Show() { showPending_ = !pageUp_ || !view_.ShowPage(cardPage_); }
+
   static std::size_t Index(std::string_view digits) {
     std::size_t index = 0;
     for (char c : digits) {
@@ -319,15 +324,21 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
   }
 
   void PageRequest(std::string_view request) {
-    if (request == "READY") {
+    if (request.starts_with("READY")) {
+      pageId_ = std::string(request.substr(5));
       goneSince_.reset();
+      pageUp_ = true;
       if (window_.Closing()) return;
       window_.SetMinimised(false);  // a tab that went away hid its page first
       // A page that (re)loads shows the current card again where it was.
       window_.Redraw();
       StateChanged(true);
-    } else if (request == "GONE") {
+    } else if (request.starts_with("GONE")) {
+      // Only the page that came up last counts: a reloaded page's farewell
+      // may arrive after its successor's greeting.
+      if (request.substr(4) != pageId_) return;
       goneSince_ = std::chrono::steady_clock::now();
+      pageUp_ = false;  // until a page comes back and says so
     } else if (request.starts_with("RUN")) {
       std::string command(request.substr(3));
       if (!window_.Run(command)) Log("unknown command " + command);
@@ -490,6 +501,8 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
   int openCount_ = 0;
   std::string shownCard_;
   bool showPending_ = false;
+  bool pageUp_ = false;  // a page has said READY (and has not gone since)
+  std::string pageId_;   // what the page that said READY last calls itself
   bool ended_ = false;
   std::optional<std::chrono::steady_clock::time_point> goneSince_;
   std::uint64_t writtenRevision_ = 0;
