@@ -107,7 +107,7 @@ struct CardCommandContext {
 
   // Items added to the next fast message the processor sends, and whether
   // its last one was sent: the test console marks a round of the round-trip
-  // benchmark with them (programs/lantern/card_shell.cpp).
+  // benchmark with them (programs/lantern/study_window_host.cpp).
   std::string fastMessageExtra;
   bool fastMessageSent = false;
 };

@@ -78,6 +78,7 @@ Settings ReadSettingsText(std::string_view text, const std::string& programFolde
   s.DateFirstOpenedOxlo = text_("DateFirstOpenedOxlo");
   s.NumberofTimesOxloOpened = text_("NumberofTimesOxloOpened");
   s.tLastRemindedToBackup = text_("tLastRemindedToBackup");
+  s.OnlineServicesAddress = text_("OnlineServicesAddress");
 
   // Several users cannot share one "last chapter".
   if (s.MultiUserModeTF) s.OpenLastChapterandCardOnOpeningTF = false;
@@ -140,6 +141,7 @@ std::string SettingsText(const Settings& s) {
   WriteNumberField(out, "NoofTimesFeedbackQuestionairreDone", s.NoofTimesFeedbackQuestionairreDone);
   WriteField(out, "NDataLoc", s.NDataLoc);
   WriteField(out, "NameLocationofThisComputerinLocalNetwork", s.NameLocationofThisComputerinLocalNetwork);
+  WriteField(out, "OnlineServicesAddress", s.OnlineServicesAddress);
   return out;
 }
 

@@ -65,6 +65,10 @@ struct Settings {
   std::string DateFirstOpenedQUILLSTONE;
   std::string DPName;
   std::string DateLastOpenedOxlo;
+  // The one address of the online services (help, contact, the questionnaire);
+  // empty by default, and while it is empty those items say they are not
+  // available. Nothing is ever sent without the person's say.
+  std::string OnlineServicesAddress;
 
   // The patient record's keys, and keys that are only kept and written back;
   // they are stored as the text they were read as.

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "card_shell.h"
+#include "study_window_host.h"
 #include "platform/console_ui.h"
 #include "document/file_object_store.h"
 #include "crypto/key_material.h"
@@ -275,26 +275,26 @@ int Run(int argc, char** argv) {
   StartUpTimer timer(start, loop);
   timer.onClose = [&loop] { loop.Quit(); };
   copies.onFinishShowing = [&timer] { timer.FinishShowing(); };
-  CardShellOptions shellOptions;
-  shellOptions.port = line.port;
-  shellOptions.noBrowser = line.noBrowser;
-  shellOptions.browser = line.browser;
-  shellOptions.console = Environment("LANTERN_SHELL_CONSOLE") == "1";
+  StudyWindowOptions windowOptions;
+  windowOptions.port = line.port;
+  windowOptions.noBrowser = line.noBrowser;
+  windowOptions.browser = line.browser;
+  windowOptions.console = Environment("LANTERN_SHELL_CONSOLE") == "1";
   bool shellFailed = false;
   timer.runStudyWindow = [&] {
-    if (!RunCardShell(start, settings, loop, shellOptions)) {
+    if (!RunStudyWindow(start, settings, loop, windowOptions)) {
       shellFailed = true;
       loop.Quit();
     }
   };
   // Until the suite's options box is built, a start without words opens the
-  // example chapter in the card shell.
+  // study window.
   timer.runOptionsBox = timer.runStudyWindow;
   timer.Start(false);
   // The roles left are the study program and the suite's start, which opens
   // the study window until its options box is built.
   std::string what = start.commandTail.empty() ? "" : " with '" + start.commandTail.substr(1) + "'";
-  // Where the study window opens is said by the card shell, once it knows.
+  // Where the study window opens is said by the window, once it knows.
   std::printf("lantern: %s (start state %d)%s, home %s%s\n", std::string(StartStateName(start.startState)).c_str(),
               static_cast<int>(start.startState), what.c_str(), start.programFolder.c_str(),
               start.uninstallRequested ? ", uninstall requested" : "");

@@ -116,7 +116,7 @@ test('add, type, connect, move, draw, delete, undo and redo reach the chapter fi
   await browser.close();
   await lantern.stop({ keepHome: true });
   const home = lantern.home;
-  lantern = await startLantern([], home);
+  lantern = await startLantern([], { home });
   browser = await launchBrowser();
   const again = await browser.newPage();
   await again.goto(lantern.address);

@@ -60,7 +60,7 @@ async function answer(seen, word, dialogShown = true) {
 }
 
 test('a message box with three buttons, answered by click and by keyboard; its texts are text', async () => {
-  await page.focus('#next');
+  await page.focus('#cardlist');
   let seen = await ask('message\tCaption <script>x()</script> & "quoted"\tLine one\\n\\tindented <b>&amp;</b>\tYesNoCancel\twarning');
   assert.equal(await dialog().locator('h2').textContent(), 'Caption <script>x()</script> & "quoted"');
   assert.equal(await dialog().locator('.lantern-dialog-text').textContent(), 'Line one\n\tindented <b>&amp;</b>');
@@ -71,17 +71,16 @@ test('a message box with three buttons, answered by click and by keyboard; its t
   await saveScreenshot(page, 'dialogs-message');
 
   // The page behind is inert: a navigation it sends meanwhile is refused.
-  const allowed = await page.evaluate(() => window.navigate('LanternShellNEXT'));
+  const allowed = await page.evaluate(() => window.navigate('LanternShellRUNNextCard'));
   assert.equal(allowed, false);
-  assert.equal(await page.$eval('#cardlist li[aria-current="true"]', (item) => item.dataset.index), '0');
 
   await dialog().getByRole('button', { name: 'No' }).click();
   assert.equal(await answer(seen, 'message'), 'No');
   await dialog().waitFor({ state: 'detached' });
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'next', 'the focus returns');
-  // The shell reads its state four times a second: the refused "NEXT" has not moved it.
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'cardlist', 'the focus returns');
+  // The page reads its state a few times a second: the refused "Next Card" has not moved it.
   await page.waitForTimeout(600);
-  assert.equal(await page.textContent('#position'), '1 / 6');
+  assert.match(await page.textContent('#status-card'), /\(1 of 6\)/);
 
   // Tab cycles through the buttons (and around); Enter presses the focused one.
   seen = await ask('message\tQuestion\tSave the chapter?\tYesNoCancel\tquestion');

@@ -145,11 +145,14 @@ export async function openFixturePage(file) {
 
 // The lantern program on a fresh home with its test console, and the address
 // of its study window. stop() ends it (if it still runs) and removes the home;
-// with keepHome it leaves the home for a restart on it (startLantern(args, home)).
-export async function startLantern(args = [], existingHome = null) {
+// with keepHome it leaves the home for a restart on it (startLantern(args,
+// { home })). prepare(home) runs before the program starts; console: false
+// starts it without the developer switch.
+export async function startLantern(args = [], { home: existingHome = null, prepare = null, console = true } = {}) {
   const home = existingHome || await mkdtemp(path.join(tmpdir(), 'lantern-home-'));
+  if (prepare) await prepare(home);
   const lantern = startProcess(path.join(buildDir, 'lantern'), ['--home', home, '--no-browser', ...args], {
-    env: { ...process.env, LANTERN_SHELL_CONSOLE: '1', LANTERN_HOME: '' },
+    env: { ...process.env, LANTERN_SHELL_CONSOLE: console ? '1' : '0', LANTERN_HOME: '' },
   });
   const line = await lantern.waitForLine(/study window is at /);
   lantern.home = home;
@@ -189,3 +192,25 @@ export async function cardFrame(page, pattern = null) {
   pattern ? pattern.source : null);
   return frame;
 }
+
+// The study window's card list: chooses the card at index (from 0) and
+// waits until the program shows it; choosing the card shown draws it again
+// (Edit, Refresh: a list box does not report a choice that does not change).
+export async function chooseCard(page, index) {
+  const current = await page.$eval('#cardlist', (select) => select.value);
+  if (current === String(index)) {
+    await page.evaluate(() => window.navigate('LanternShellRUNRefresh'));
+  } else {
+    await page.selectOption('#cardlist', String(index));
+  }
+  await waitForCard(page, index);
+}
+
+// Waits until the status line names the card at index (from 0) as shown.
+export async function waitForCard(page, index) {
+  await page.waitForFunction((i) => new RegExp(`\\(${i + 1} of `).test(document.getElementById('status-card').textContent),
+    index);
+}
+
+// A toolbar button by its command word.
+export const toolButton = (command) => `#toolbar button[data-command="${command}"]`;

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { buildDir, launchBrowser, saveScreenshot, startProcess } from './harness.mjs';
+import { buildDir, chooseCard, launchBrowser, saveScreenshot, startProcess, toolButton, waitForCard } from './harness.mjs';
 
 let home;
 let lantern;
@@ -58,11 +58,12 @@ after(async () => {
 
 test('the example chapter opens with its cards listed and the first card shown', async () => {
   const frame = await cardFrame();
-  const titles = await page.$$eval('#cardlist li', (items) => items.map((item) => item.textContent));
+  await waitForCard(page, 0);
+  const titles = await page.$$eval('#cardlist option', (items) => items.map((item) => item.textContent));
   assert.equal(titles.length, 6);
-  assert.match(titles[0], /^1The Solar System/);
-  assert.equal(await page.$eval('#cardlist li[aria-current="true"]', (item) => item.dataset.index), '0');
-  assert.equal(await page.textContent('#chapter'), 'Example_Chapter');
+  assert.match(titles[0], /^1 +The Solar System/);
+  assert.equal(await page.$eval('#cardlist', (select) => select.value), '0');
+  assert.equal(await page.$eval('#chapterlist', (select) => select.selectedOptions[0].textContent), 'Example_Chapter');
 
   // The card as the writer wrote it: question and answer boxes, the connect, the sun.
   assert.match(await frame.textContent('#textdiv0'), /The Solar System/);
@@ -124,18 +125,17 @@ test('an answer armed on the test console is sent when its command arrives, with
   assert.equal(await frame.$eval('#text0', (element) => element.style.top), '220pt');
 });
 
-test('next and previous move through the cards; a card of the list is shown when chosen', async () => {
-  await page.click('#next');
-  await page.waitForSelector('#cardlist li[data-index="1"][aria-current="true"]');
+test('the next and previous card buttons move through the cards; a card of the list is shown when chosen', async () => {
+  await page.click(toolButton('NextCard'));
+  await waitForCard(page, 1);
   let frame = await cardFrame();
   await frame.waitForFunction(() => /closest to the Sun/.test(document.getElementById('textdiv0').textContent));
-  await page.click('#cardlist li[data-index="3"]');
-  await page.waitForSelector('#cardlist li[data-index="3"][aria-current="true"]');
+  await chooseCard(page, 3);
   frame = await cardFrame();
   await frame.waitForFunction(() => /bright rings/.test(document.getElementById('textdiv0').textContent));
-  await page.click('#previous');
-  await page.waitForSelector('#cardlist li[data-index="2"][aria-current="true"]');
-  assert.equal(await page.textContent('#position'), '3 / 6');
+  await page.click(toolButton('PreviousCard'));
+  await waitForCard(page, 2);
+  assert.equal(await page.textContent('#status-card'), 'Card 3 (3 of 6)');
 });
 
 test('the pages and the state are the copy\'s own; of the home only the help files are served', async () => {
@@ -168,7 +168,7 @@ test('the browser is started on a private page that forwards to the study window
     const opened = await browser.newPage();
     await opened.goto(argument);
     await opened.waitForURL(/^http:\/\/127\.0\.0\.1:\d+\/[^/]+\/lantern\/shell\.htm$/);
-    await opened.waitForSelector('#cardlist li');
+    await opened.waitForSelector('#cardlist option', { state: 'attached' });
     await opened.close();
   } finally {
     await second.stop();

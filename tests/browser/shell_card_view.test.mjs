@@ -5,7 +5,7 @@
 // clicks wherever no shape is.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { cardFrame, openStudyWindow, saveScreenshot } from './harness.mjs';
+import { cardFrame, chooseCard, openStudyWindow, saveScreenshot } from './harness.mjs';
 
 let shell;
 let page;
@@ -24,8 +24,7 @@ after(async () => {
 async function showCard(index) {
   const old = await cardFrame(page);
   await old.evaluate(() => { window.replacedByRedraw = true; });
-  await page.click(`#cardlist li[data-index="${index}"]`);
-  await page.waitForSelector(`#cardlist li[data-index="${index}"][aria-current="true"]`);
+  await chooseCard(page, index);
   const frame = await cardFrame(page);
   await frame.waitForFunction(() => !window.replacedByRedraw && typeof pagetime === 'number' && pagetime > 2);
   return frame;
@@ -75,7 +74,7 @@ test('a textbox being edited keeps its width and place, and what is typed appear
 
 test('a card opens at its top left; a redraw of the same card keeps its place', async () => {
   // A window small enough for the last two cards to scroll both ways.
-  await page.setViewportSize({ width: 1000, height: 500 });
+  await page.setViewportSize({ width: 780, height: 500 });
   let frame = await showCard(5);
   await frame.evaluate(() => window.scrollTo(60, 80));
   assert.deepEqual([(await scroll(frame)).left, (await scroll(frame)).top], [60, 80]);
@@ -110,7 +109,7 @@ test('a card scrolls only as far as its content, and its background takes double
   };
   await doubleClickAt(fits.clientWidth - 15, fits.clientHeight - 15);
 
-  await page.setViewportSize({ width: 1000, height: 500 });
+  await page.setViewportSize({ width: 780, height: 500 });
   frame = await showCard(5);
   await frame.evaluate(() => window.scrollTo(10000, 10000));
   const end = await scroll(frame);

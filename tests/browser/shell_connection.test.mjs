@@ -4,7 +4,7 @@
 // program asks nothing more.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { cardFrame, launchBrowser, saveScreenshot, startLantern } from './harness.mjs';
+import { cardFrame, launchBrowser, saveScreenshot, startLantern, toolButton, waitForCard } from './harness.mjs';
 
 const cleanup = [];
 after(async () => {
@@ -61,11 +61,11 @@ test('a second tab takes the program over; the first says so and stops asking', 
   await assertNoticeAndSilence(first, 'Lantern was opened in another tab.');
 
   // The second tab is the program's window now.
-  await second.click('#next');
-  await second.waitForSelector('#cardlist li[data-index="1"][aria-current="true"]');
+  await second.click(toolButton('NextCard'));
+  await waitForCard(second, 1);
   await cardFrame(second, /closest to the Sun/);
   assert.equal(await second.getByRole('alertdialog').count(), 0);
-  assert.equal(await first.textContent('#position'), '1 / 6', 'the first tab no longer follows');
+  assert.equal(await first.textContent('#status-card'), 'Card 1 (1 of 6)', 'the first tab no longer follows');
 });
 
 test('when the program ends or is killed, the page says it has stopped and asks nothing more', async () => {
@@ -78,6 +78,6 @@ test('when the program ends or is killed, the page says it has stopped and asks 
     await assertNoticeAndSilence(page, 'Lantern has stopped: start it again, then reload.');
     if (how === 'killed') await saveScreenshot(page, 'shell-program-stopped');
     // What lies under the notice takes no clicks.
-    await assert.rejects(page.click('#next', { timeout: 500 }));
+    await assert.rejects(page.click(toolButton('NextCard'), { timeout: 500 }));
   }
 });

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { copyFile, mkdir, mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { buildDir, launchBrowser, saveScreenshot, sourceDir, startProcess } from './harness.mjs';
+import { buildDir, chooseCard, launchBrowser, saveScreenshot, sourceDir, startProcess } from './harness.mjs';
 
 const cleanup = [];
 
@@ -33,8 +33,8 @@ async function openShell(args) {
 
 // Shows the third card (Jupiter) and waits until its picture has loaded or failed.
 async function showPictureCard(page) {
-  await page.waitForSelector('#cardlist li[data-index="2"]');
-  await page.click('#cardlist li[data-index="2"]');
+  await page.waitForSelector('#cardlist option[value="2"]', { state: 'attached' });
+  await chooseCard(page, 2);
   const frame = await (await page.waitForSelector('iframe[data-lantern-view]')).contentFrame();
   await frame.waitForFunction(() => /largest planet/.test(document.getElementById('textdiv0')?.textContent || ''));
   await frame.waitForFunction(() => {

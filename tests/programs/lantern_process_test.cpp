@@ -369,7 +369,7 @@ TEST_F(LanternProcessTest, TwoCopiesOnOneHomeKeepTheirOwnPagesAndState) {
   ASSERT_EQ(states.size(), 2u);
   EXPECT_NE(std::filesystem::path(states[0]).parent_path(), std::filesystem::path(states[1]).parent_path());
   for (const std::string& state : states) {
-    EXPECT_TRUE(ReadFile(state).starts_with("CHAPTER\tExample_Chapter\n")) << state;
+    EXPECT_NE(ReadFile(state).find("\nCHAPTER\t0\tExample_Chapter\t1\n"), std::string::npos) << state;
     EXPECT_TRUE(std::filesystem::path(state).parent_path().filename().string().starts_with("copies-")) << state;
   }
   EXPECT_FALSE(std::filesystem::exists(Home() + "/tkshell.txt"));
