@@ -99,8 +99,10 @@ test('a fast message from the program moves an element and replaces a textbox\'s
   await frame.waitForFunction(() => document.getElementById('text0').style.left === '200pt');
   assert.equal(await frame.$eval('#text0', (element) => element.style.top), '250pt');
   assert.equal(await frame.$eval('#textdiv1', (element) => element.innerHTML), 'Eight <b>planets</b> and the Moon');
-  // The title is free again: the page has read the message.
-  assert.equal(await lantern.ask('title', /^ANSWER title/), 'ANSWER title true ');
+  // The page has read the message: no fast message is left in the title (the
+  // processor's own title commands, such as the size confirmation of the
+  // textbox clicked before, may be).
+  assert.doesNotMatch(await lantern.ask('title', /^ANSWER title/), /<FM>/);
 });
 
 test('an unread fast message in the title is read before the next one is written', async () => {
