@@ -134,6 +134,10 @@ void StudyWindow::RunKnown(std::string_view command) {
     return StartStopAuto();
   }
   if (command == "NextTest") return NextTest();
+  // The toolbar's and the Edit menu's undo and redo are the card page's own.
+  if ((command == "Undo" || command == "Redo") && cardCommands) {
+    return RunCardCommand(command == "Undo" ? "CommandThinketUNDO" : "CommandThinketREDO");
+  }
   if (command == "Help") return Help();
   if (command == "Tutorial") return Tutorial();
   if (command == "Questionnaire") return Questionnaire();

@@ -245,6 +245,11 @@ TEST_F(StudyWindowTest, HelpPrintAndTheTutorialReminderReachThePageAndTheCardCom
   EXPECT_EQ(commands.size(), 2u);
   window->Run("Print");
   EXPECT_EQ(view.titleCommands, (std::vector<std::string>{"<APP>Print"}));
+  // The toolbar's undo and redo are the card page's.
+  window->Run("Undo");
+  window->Run("Redo");
+  EXPECT_EQ(commands.back(), "CommandThinketREDO");
+  EXPECT_EQ(commands[commands.size() - 2], "CommandThinketUNDO");
   // A command of a window still to come says so after its guard.
   env.ui.ExpectMessage("'Insert New Card After This' is not available in this version of Lantern.");
   window->Run("AddCardAfter");
