@@ -114,6 +114,35 @@ class ChooserlessUi : public Ui {
   }
 };
 
+// A Ui that passes every call on to another; a kind that watches or answers
+// some calls itself overrides only those.
+class ForwardingUi : public Ui {
+ public:
+  explicit ForwardingUi(Ui& next) : next_(next) {}
+  Answer Message(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) override {
+    return next_.Message(text, caption, buttons, icon);
+  }
+  std::optional<std::string> AskText(std::string_view prompt, std::string_view initial, bool masked) override {
+    return next_.AskText(prompt, initial, masked);
+  }
+  std::optional<std::string> ChooseColour(std::string_view initial) override { return next_.ChooseColour(initial); }
+  std::optional<std::string> ChooseOpenFile(std::string_view title, std::string_view folder,
+                                            const std::vector<FileFilter>& filters) override {
+    return next_.ChooseOpenFile(title, folder, filters);
+  }
+  std::optional<std::string> ChooseSaveFile(std::string_view title, std::string_view suggestedPath,
+                                            const std::vector<FileFilter>& filters) override {
+    return next_.ChooseSaveFile(title, suggestedPath, filters);
+  }
+  std::optional<std::string> ChooseFolder(std::string_view title, std::string_view folder) override {
+    return next_.ChooseFolder(title, folder);
+  }
+  std::unique_ptr<ProgressWindow> OpenProgress(const ProgressSpec& spec) override { return next_.OpenProgress(spec); }
+
+ private:
+  Ui& next_;
+};
+
 // The program-wide Ui. Until one is installed a Ui that refuses everything
 // (Cancel, No, no value) is in place, so a stray message can never block.
 Ui& TheUi();

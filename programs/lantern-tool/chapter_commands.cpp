@@ -30,34 +30,15 @@ namespace {
 
 // Passes everything on to the console Ui and counts the message boxes, each
 // of which reports a problem with the chapter.
-class CountingUi final : public Ui {
+class CountingUi final : public ForwardingUi {
  public:
-  explicit CountingUi(Ui& inner) : inner_(inner) {}
+  explicit CountingUi(Ui& inner) : ForwardingUi(inner) {}
   Answer Message(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) override {
     ++messages;
-    return inner_.Message(text, caption, buttons, icon);
+    return ForwardingUi::Message(text, caption, buttons, icon);
   }
-  std::optional<std::string> AskText(std::string_view prompt, std::string_view initial, bool masked) override {
-    return inner_.AskText(prompt, initial, masked);
-  }
-  std::optional<std::string> ChooseColour(std::string_view initial) override { return inner_.ChooseColour(initial); }
-  std::optional<std::string> ChooseOpenFile(std::string_view title, std::string_view folder,
-                                            const std::vector<FileFilter>& filters) override {
-    return inner_.ChooseOpenFile(title, folder, filters);
-  }
-  std::optional<std::string> ChooseSaveFile(std::string_view title, std::string_view suggestedPath,
-                                            const std::vector<FileFilter>& filters) override {
-    return inner_.ChooseSaveFile(title, suggestedPath, filters);
-  }
-  std::optional<std::string> ChooseFolder(std::string_view title, std::string_view folder) override {
-    return inner_.ChooseFolder(title, folder);
-  }
-  std::unique_ptr<ProgressWindow> OpenProgress(const ProgressSpec& spec) override { return inner_.OpenProgress(spec); }
 
   int messages = 0;
-
- private:
-  Ui& inner_;
 };
 
 // Installs the console Ui wrapped in a counting one for the command's lifetime.

@@ -68,9 +68,9 @@ std::string Escaped(std::string_view text) {
 // and "QUESTION" lines), and the answers queued on the console answer the
 // next questions without a dialog; everything else goes to the page's
 // dialogs (WebUi), which use the terminal while no page is connected.
-class ConsoleAnswersUi final : public Ui {
+class ConsoleAnswersUi final : public ForwardingUi {
  public:
-  ConsoleAnswersUi(bool console, Ui& next) : console_(console), next_(next) {}
+  ConsoleAnswersUi(bool console, Ui& next) : ForwardingUi(next), console_(console) {}
   Answer Message(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) override {
     if (console_) std::printf("MESSAGE\t%s\t%s\n", Escaped(caption).c_str(), Escaped(text).c_str());
     if (!answers.empty() && buttons != Buttons::Ok) {
@@ -78,7 +78,7 @@ class ConsoleAnswersUi final : public Ui {
       answers.pop_front();
       return answer;
     }
-    return next_.Message(text, caption, buttons, icon);
+    return ForwardingUi::Message(text, caption, buttons, icon);
   }
   std::optional<std::string> AskText(std::string_view prompt, std::string_view initial, bool masked) override {
     if (console_) std::printf("QUESTION\t%s\n", Escaped(prompt).c_str());
@@ -87,27 +87,13 @@ class ConsoleAnswersUi final : public Ui {
       texts.pop_front();
       return text;
     }
-    return next_.AskText(prompt, initial, masked);
+    return ForwardingUi::AskText(prompt, initial, masked);
   }
-  std::optional<std::string> ChooseColour(std::string_view initial) override { return next_.ChooseColour(initial); }
-  std::optional<std::string> ChooseOpenFile(std::string_view title, std::string_view folder,
-                                            const std::vector<FileFilter>& filters) override {
-    return next_.ChooseOpenFile(title, folder, filters);
-  }
-  std::optional<std::string> ChooseSaveFile(std::string_view title, std::string_view suggestedPath,
-                                            const std::vector<FileFilter>& filters) override {
-    return next_.ChooseSaveFile(title, suggestedPath, filters);
-  }
-  std::optional<std::string> ChooseFolder(std::string_view title, std::string_view folder) override {
-    return next_.ChooseFolder(title, folder);
-  }
-  std::unique_ptr<ProgressWindow> OpenProgress(const ProgressSpec& spec) override { return next_.OpenProgress(spec); }
   std::deque<Answer> answers;
   std::deque<std::optional<std::string>> texts;
 
  private:
   bool console_;
-  Ui& next_;
 };
 
 // The study window's progress window is the Ui's (a dialog of the page).
