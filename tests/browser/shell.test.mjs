@@ -113,7 +113,9 @@ test('an unread fast message in the title is read before the next one is written
   assert.equal(answer, 'ANSWER fast true');
   assert.deepEqual(await frame.evaluate(() => ['text0', 'text1'].map((id) => document.getElementById(id).style.left)),
                    ['120pt', '140pt']);
-  assert.equal(await lantern.ask('title', /^ANSWER title/), 'ANSWER title true ');
+  // Both messages were read: none is left in the title (the processor's own
+  // title commands, such as a late size confirmation, may be).
+  assert.doesNotMatch(await lantern.ask('title', /^ANSWER title/), /<FM>/);
 });
 
 test('an answer armed on the test console is sent when its command arrives, with the command\'s fields', async () => {
