@@ -53,7 +53,7 @@ std::optional<ProgressFileRead> ReadProgressFile(const std::string& file, int& s
 }
 
 int Dump(const Arguments& args) {
-  if (args.size() != 1) return Fail("usage: lantern-tool progress dump FILE.usr");
+  if (args.size() != 1) return UsageError("usage: lantern-tool progress dump FILE.usr");
   int status = 1;
   std::optional<ProgressFileRead> read = ReadProgressFile(args[0], status);
   if (!read) return status;
@@ -68,7 +68,7 @@ int Dump(const Arguments& args) {
 }
 
 int Check(const Arguments& args) {
-  if (args.size() != 1) return Fail("usage: lantern-tool progress check FILE.usr");
+  if (args.size() != 1) return UsageError("usage: lantern-tool progress check FILE.usr");
   int status = 1;
   std::optional<ProgressFileRead> read = ReadProgressFile(args[0], status);
   if (!read) return status;
@@ -93,11 +93,11 @@ const char* const kProgressUsage =
 
 ToolCommand progressCommand("progress", "dumps and checks study progress files (.usr)", kProgressUsage,
                             [](const Arguments& arguments) {
-                              if (arguments.empty()) return Fail(kProgressUsage);
+                              if (arguments.empty()) return UsageError(kProgressUsage);
                               const Arguments args(arguments.begin() + 1, arguments.end());
                               if (arguments.front() == "dump") return Dump(args);
                               if (arguments.front() == "check") return Check(args);
-                              return Fail("unknown progress command: " + arguments.front());
+                              return UsageError("unknown progress command: " + arguments.front());
                             });
 
 std::string CsvField(const std::string& text) {
@@ -113,7 +113,7 @@ std::string CsvField(const std::string& text) {
 int Reviews(Arguments args) {
   bool csv = false;
   std::erase_if(args, [&csv](const std::string& arg) { return arg == "--csv" ? (csv = true) : false; });
-  if (args.size() != 1) return Fail("usage: lantern-tool reviews [--csv] USER_FOLDER");
+  if (args.size() != 1) return UsageError("usage: lantern-tool reviews [--csv] USER_FOLDER");
   const std::string path = ReviewLogPath(Absolute(args[0]));
   const std::optional<std::string> text = TheFiles().ReadAll(path, UINT64_MAX);
   if (!text) return Fail("cannot read the review log '" + path + "'");

@@ -60,7 +60,10 @@ TEST_F(ProgressToolTest, DumpsAndChecksProgressFiles) {
   EXPECT_EQ(Run("progress dump Cut.usr"), 1);
   EXPECT_NE(err.find("it is cut short"), std::string::npos) << err;
   EXPECT_EQ(Run("progress check Missing.usr"), 1);
-  EXPECT_EQ(Run("progress frobnicate Heart.usr"), 1);
+  // Usage errors exit 2, as every command of the tool does.
+  EXPECT_EQ(Run("progress frobnicate Heart.usr"), 2);
+  EXPECT_EQ(Run("progress dump"), 2);
+  EXPECT_EQ(Run("progress"), 2);
 }
 
 TEST_F(ProgressToolTest, ShowsTheReviewLogOfASession) {
@@ -97,6 +100,7 @@ TEST_F(ProgressToolTest, ShowsTheReviewLogOfASession) {
   EXPECT_EQ(Run("reviews ann"), 1);
   EXPECT_EQ(err, "line 3 of the review log cannot be read\n");
   EXPECT_EQ(Run("reviews nobody"), 1);
+  EXPECT_EQ(Run("reviews"), 2);
 }
 
 }  // namespace
