@@ -57,8 +57,8 @@ std::string ChapterName(const std::string& path) {
   return name;
 }
 
-// The preview draws a point as half a pixel.
-constexpr double kScale = 0.5;
+// The preview draws a point as 0.6 pixels.
+constexpr double kScale = 0.6;
 int Px(std::int32_t points) { return static_cast<int>(points * kScale); }
 
 }  // namespace

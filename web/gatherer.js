@@ -124,6 +124,7 @@
   function roll(up) {
     document.body.classList.toggle('rolled', up);
     rollButton.setAttribute('aria-expanded', up ? 'false' : 'true');
+    rollButton.textContent = up ? 'v' : '^';
   }
   document.getElementById('rollup').addEventListener('click', () => roll(true));
   document.getElementById('unroll').addEventListener('click', () => roll(false));
