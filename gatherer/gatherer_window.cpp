@@ -1,5 +1,6 @@
 #include "gatherer/gatherer_window.h"
 
+#include "document/element_fragments.h"
 #include "document/filled_text.h"
 #include "document/string_helpers.h"
 #include "document/tagged_text.h"
@@ -36,20 +37,6 @@ constexpr std::string_view kHelp =
 constexpr std::string_view kChooseTitle = "Select a Quillstone Chapter to Gather new notes for.";
 constexpr std::string_view kPasteArea = "PasteDiv";
 
-std::string Escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // The chapter's name as the title shows it: the file name without its ending.
 std::string ChapterName(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
@@ -80,7 +67,7 @@ std::string GathererCardHtml(const GathererCard& card) {
                "\" data-number=\"" + std::to_string(e.number) + "\" aria-pressed=\"" + (current ? "true" : "false") +
                "\" style=\"left:" + std::to_string(Px(x)) + "px;top:" + std::to_string(Px(y)) +
                "px;width:" + std::to_string(Px(e.width)) + "px;height:" + std::to_string(Px(e.height)) + "px\">" +
-               Escaped(PlainText(e.text)) + "</button>";
+               EscapeAttribute(PlainText(e.text)) + "</button>";
       continue;
     }
     const GatheredElement* from = card.Textbox(e.from);
@@ -112,7 +99,11 @@ std::string GathererWindow::Title() const { return Filled(kTitle, {ChapterName(c
 
 bool GathererWindow::Navigate(std::string_view url) {
   const std::size_t at = url.find(kGathererPrefix);
-  if (at == std::string_view::npos) return true;
+  if (at == std::string_view::npos) {
+    // Only the program's own pages may be loaded (a reload); the page never leaves them.
+    const std::string own = page_.OwnAddress();
+    return !own.empty() && url.starts_with(own);
+  }
   std::string_view command = url.substr(at + kGathererPrefix.size());
   if (command.starts_with("RUN")) {
     if (!Run(command.substr(3))) ShowMessage(Filled(kUnableToProcess, {command}));

@@ -38,8 +38,9 @@ class GathererWindow {
   const std::string& Chapter() const { return chapter_; }
   std::string Title() const;
 
-  // A navigation of the page; always refused (false) when it is one of the
-  // gatherer's, so that the page stays.
+  // A navigation of the page. The gatherer's commands are run and refused
+  // (false), so that the page stays; of the rest only the program's own
+  // pages may load.
   bool Navigate(std::string_view url);
   // A button: PASTE, FILLBLANK, SERIAL, PARALLEL, DELETE, ADDCARD,
   // OPENCHAPTER, HELP, ROLLUP, EXIT. False for a word it does not know.

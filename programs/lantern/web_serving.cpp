@@ -1,14 +1,9 @@
 #include "web_serving.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 
-#include "document/element_fragments.h"
 #include "document/string_helpers.h"
 #include "platform/files.h"
-#include "platform/resources.h"
-#include "platform/shell.h"
 
 namespace lantern {
 

@@ -82,7 +82,9 @@ TEST_F(GathererWindowTest, MovesThatFindNoTextboxAndUnknownCommandsSaySo) {
   EXPECT_FALSE(window.Navigate("QuillstoneFloaterNONSENSE"));
   page.title = "";
   EXPECT_FALSE(window.Navigate("QuillstoneFloaterREADFILLERFORBLANKFROMTITLE"));
-  EXPECT_TRUE(window.Navigate("https://example.org/"));  // not the gatherer's
+  page.ownAddress = "http://127.0.0.1:5000/token/";
+  EXPECT_FALSE(window.Navigate("https://example.org/"));  // the page never leaves the program's pages
+  EXPECT_TRUE(window.Navigate("http://127.0.0.1:5000/token/lantern/gatherer.htm"));
 }
 
 TEST_F(GathererWindowTest, AHandOffThatCannotBeWrittenIsSaid) {
