@@ -81,6 +81,12 @@ Chapter* StudyWindow::ChapterForFloatCards(const std::string& path, std::vector<
     problems.push_back("a card for '" + path + "', which is no chapter file");
     return nullptr;
   }
+  // The same file under another spelling ("//", "..", a link) is the open chapter too.
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+  for (const auto& open : chapters_) {
+    std::error_code other;
+    if (!error && std::filesystem::weakly_canonical(open->Path(), other) == canonical && !other) return open.get();
+  }
   if (!OpenChapter(path) || FindOpenChapter(path) == nullptr) {
     ShowMessage(Filled(kUnableToLoad, {path}), "Problem");
     unloadable = true;
@@ -100,6 +106,10 @@ void StudyWindow::TakeFloatCards() {
   }
   if (CurrentCard() != nullptr && CurrentCard()->changedMark != 0 && CurrentChapter() != nullptr) {
     CurrentChapter()->modified = true;
+  }
+  if (CurrentChapter() != nullptr && CurrentChapter()->modified && SaveWithRetry(*CurrentChapter()) &&
+      CurrentCard() != nullptr) {
+    CurrentCard()->changedMark = 0;
   }
 
   const std::string taken = TakenPath(programFolder_);

@@ -82,15 +82,22 @@ TEST_F(FloatCardsTest, TwoCardsBecomeCardsOfTheOpenChapterInOrderAndAreSaved) {
   EXPECT_EQ(static_cast<TextElement*>(third->FindElement(0))->text, "Capital of \tB>Spain\t/B>?");
 }
 
-TEST_F(FloatCardsTest, ACardForAnotherChapterOpensThatChapterWithItsProgress) {
-  OpenAndShow("Geography", {1});
+TEST_F(FloatCardsTest, ACardForAnotherChapterOpensThatChapterWithItsProgressAndTheShownCardIsSaved) {
+  Chapter& geography = OpenAndShow("Geography", {1});
+  static_cast<TextElement*>(window->CurrentCard()->elements.Head())->text = "Edited question";
+  window->CurrentCard()->changedMark = 1;
   const std::string history = MakeChapter("History", {2, 1});
-  WriteFile(FloatPath(), Block(history, "When?", "1066"));
+  // The second block names the same file in another spelling: it is the chapter just opened.
+  WriteFile(FloatPath(), Block(history, "When?", "1066") + Block(Home() + "./History.tkb", "Where?", "Hastings"));
   window->TakeFloatCards();
+  Chapter savedGeography;
+  ASSERT_TRUE(savedGeography.Open(geography.Path(), false));
+  EXPECT_EQ(savedGeography.cards.Head()->Title(), "Edited question");
   ASSERT_EQ(window->Chapters().size(), 2u);
   ASSERT_EQ(window->CurrentChapter()->Path(), history);
-  EXPECT_EQ(window->CurrentChapter()->cards.Size(), 3u);
-  EXPECT_EQ(window->CurrentCard()->number, "3");
+  EXPECT_EQ(window->CurrentChapter()->cards.Size(), 4u);
+  EXPECT_EQ(window->CurrentCard()->number, "4");
+  EXPECT_EQ(window->CurrentCard()->Title(), "Where?");
   EXPECT_TRUE(LeftOver().empty());
 }
 
