@@ -9,5 +9,5 @@ scripts/install-deps.sh
 
 build=build/release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLANTERN_TESTS=OFF -DLANTERN_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target lantern lantern-tool
+cmake --build "$build" -j"$(nproc)" --target lantern lantern-tool quillstone-floater
 exec "$build/lantern" "$@"

@@ -458,4 +458,20 @@ bool CleanPastedHtml(std::string& html) {
   return removed;
 }
 
+bool CleanGatheredHtml(std::string& html) {
+  bool changed = false;
+  if (ToLower(html).find("p") != std::string::npos) {
+    RewriteTags(html, [&](const Tag& tag, std::string_view source, std::string& out) {
+      if (EqualsNoCase(tag.name, "p")) {
+        out += "<BR>";
+        changed = true;
+      } else {
+        Keep(tag, source, out);
+      }
+      return tag.end;
+    });
+  }
+  return CleanPastedHtml(html) || changed;
+}
+
 }  // namespace lantern

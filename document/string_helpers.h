@@ -20,6 +20,11 @@ std::string PlainText(std::string_view storedHtml);
 // tags turned into line breaks). Returns whether anything was removed.
 bool CleanPastedHtml(std::string& html);
 
+// The gatherer's cleaning: CleanPastedHtml, except that every paragraph tag,
+// opening or closing, becomes "<BR>", so that gathered paragraphs keep their
+// breaks. Returns whether anything was removed or changed.
+bool CleanGatheredHtml(std::string& html);
+
 // Cuts every occurrence of one attribute with its value out of an HTML text
 // (names compared without regard to case). Returns whether any was cut.
 bool RemoveAttribute(std::string& html, std::string_view attribute);

@@ -152,6 +152,7 @@ void StudyWindow::RunKnown(std::string_view command) {
   if (command == "ChapterWeight") return ChapterWeight();
   if (command == "ForgetChapterProgress") return ForgetChapterProgress();
   if (command == "OnlineDiscussion" || command == "OnlineFaqs" || command == "Contact") return OnlineService(command);
+  if (command == "Gatherer") return StartGatherer();
   if (command == "Acknowledgements") {
     ShowMessage(kAcknowledgements, "Special Thanks");
     return;
@@ -542,6 +543,8 @@ void StudyWindow::Tick() {
       }
       return;
     }
+    // Cards come from the gatherer while the person works in another window.
+    if (floatCardsWaiting_) TakeFloatCards();
     if (minimised_) return;
     // "Force test mode" blinks its caption while it is down.
     std::string caption = !forceTestDown_ ? "Force Test Mode" : (now % 2 != 0 ? "\nEnd Test" : "Click End Test");

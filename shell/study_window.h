@@ -137,6 +137,19 @@ class StudyWindow {
   // The 100 ms timer.
   void Tick();
 
+  // ---- the gatherer (shell/float_cards.cpp) ----
+  // The gatherer has cards waiting ("ADD_FLOAT_CARD_TO_CHAPTER", or a
+  // "float.dat" found at start): the next tick takes them.
+  void FloatCardsArrived() { floatCardsWaiting_ = true; }
+  bool FloatCardsWaiting() const { return floatCardsWaiting_; }
+  // Takes "float.dat" of the home, adds its cards to their chapters, saves
+  // them and deletes the taken file.
+  void TakeFloatCards();
+  // The gatherer program, and the options it is started with in front of the
+  // chapter's path (the home, the browser).
+  std::string gathererProgram;
+  std::vector<std::string> gathererOptions;
+
   // ---- the guard and the card ----
   bool CommandGuard(unsigned flags);
   GuardRefusal LastRefusal() const { return refusal_; }
@@ -189,6 +202,8 @@ class StudyWindow {
   void Guarded(const std::function<void()>& handler);
   void RunKnown(std::string_view command);
   void NotAvailable(std::string_view command);
+  void StartGatherer();
+  Chapter* ChapterForFloatCards(const std::string& path, std::vector<std::string>& problems, bool& unloadable);
   void OnlineService(std::string_view command);
   void GoBack();
   void GoForward();
@@ -258,6 +273,7 @@ class StudyWindow {
   bool ended_ = false;
   bool tutorialReminderDone_ = false;
   std::uint64_t revision_ = 0;
+  bool floatCardsWaiting_ = false;
 };
 
 }  // namespace lantern

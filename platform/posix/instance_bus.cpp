@@ -175,4 +175,6 @@ void PosixInstanceBus::Receive() {
   }
 }
 
+int NoInstanceBus::OwnProcess() const { return static_cast<int>(::getpid()); }
+
 }  // namespace lantern

@@ -56,4 +56,12 @@ class PosixInstanceBus final : public InstanceBus {
   std::thread thread_;
 };
 
+// Stands in when the bus cannot be opened: the program then neither hears
+// nor reaches other programs.
+class NoInstanceBus final : public InstanceBus {
+ public:
+  bool Broadcast(std::string_view) override { return false; }
+  int OwnProcess() const override;
+};
+
 }  // namespace lantern

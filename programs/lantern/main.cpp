@@ -2,7 +2,6 @@
 // help browser, page viewer). Start-up sets up the home, reads the settings and
 // decides the role from the command line; the copy then answers the messages
 // of other copies on its user-interface thread until it is told to end.
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "study_window_host.h"
@@ -19,6 +17,7 @@
 #include "document/file_object_store.h"
 #include "crypto/key_material.h"
 #include "document/time_stamp.h"
+#include "platform/posix/ending_signals.h"
 #include "platform/posix/event_loop.h"
 #include "platform/posix/instance_bus.h"
 #include "platform/resources.h"
@@ -58,42 +57,11 @@ std::string ProgramFile(const char* argv0) {
   return error ? std::string(argv0) : self.string();
 }
 
-// SIGINT, SIGTERM and SIGHUP are taken by one thread that ends the event
-// loop; every other thread (the bus's too) starts with them blocked.
-sigset_t EndingSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGHUP);
-  return signals;
-}
-
-// Ctrl+C says once that the program ends; whatever it wrote for this run is
-// removed on the way out, as after any other end.
-void WatchEndingSignals(EventLoop& loop) {
-  std::thread([&loop] {
-    sigset_t signals = EndingSignals();
-    int signal = 0;
-    while (sigwait(&signals, &signal) != 0) {
-    }
-    if (signal == SIGINT) std::printf("%slantern: ending (Ctrl+C)\n", ::isatty(STDOUT_FILENO) ? "\n" : "");
-    loop.Quit();
-  }).detach();
-}
-
 std::string Join(const std::vector<std::string>& items) {
   std::string joined;
   for (const auto& item : items) joined += (joined.empty() ? "" : ", ") + item;
   return joined;
 }
-
-// Stands in when the bus cannot be opened: this copy then neither hears nor reaches others.
-class NoInstanceBus final : public InstanceBus {
- public:
-  bool Broadcast(std::string_view) override { return false; }
-  int OwnProcess() const override { return static_cast<int>(::getpid()); }
-};
 
 // The settings at start: the first ones on first start; otherwise the file,
 // and when it cannot be read the program ends without touching it.
@@ -149,9 +117,7 @@ int Run(int argc, char** argv) {
   // Everything written in the home (settings, pages, progress) is for this
   // user alone: new files 0600, new folders 0700.
   ::umask(077);
-  sigset_t signals = EndingSignals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
+  BlockEndingSignals();
 
   CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!line.error.empty()) {
@@ -241,7 +207,7 @@ int Run(int argc, char** argv) {
   }
 
   PosixEventLoop loop;
-  WatchEndingSignals(loop);
+  WatchEndingSignals(loop, "lantern");
 
   OtherCopies* answerer = nullptr;
   std::string busError;

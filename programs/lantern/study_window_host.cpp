@@ -23,6 +23,7 @@
 #include "document/chapter.h"
 #include "document/element_fragments.h"
 #include "document/string_helpers.h"
+#include "gatherer/float_file.h"
 #include "platform/clock.h"
 #include "platform/console_ui.h"
 #include "platform/ui.h"
@@ -112,11 +113,11 @@ class StudyWindowHost;
 
 class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public StudyView, public CardCommandHost {
  public:
-  StudyWindowHost(const StartValues& start, Settings& settings, const std::string& pageFolder, web::WebServer& server,
-                  EventLoop& loop, bool console)
+  StudyWindowHost(StartValues& start, Settings& settings, const std::string& pageFolder, web::WebServer& server,
+                  EventLoop& loop, const StudyWindowOptions& options)
       : start_(start),
         settings_(settings),
-        console_(console),
+        console_(options.console),
         cardPage_(pageFolder + "tkc.htm"),
         server_(server),
         loop_(loop),
@@ -138,6 +139,15 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
     commandContext_.disallowUnsafeFiles = settings.DisallowOpeningofUnsafeFileTypesTF;
     window_.cardCommands = [this](const std::string& command) { RunProcessor(command); };
     window_.emptyUndoHistory = [this] { history_.Clear(); };
+    // The gatherer lies beside this program and works on the same home.
+    window_.gathererProgram =
+        (std::filesystem::path(start.programFile).parent_path() / "quillstone-floater").string();
+    window_.gathererOptions = {"--home", start.programFolder};
+    if (options.noBrowser) {
+      window_.gathererOptions.push_back("--no-browser");
+    } else if (!options.browser.empty()) {
+      window_.gathererOptions.insert(window_.gathererOptions.end(), {"--browser", options.browser});
+    }
   }
   ~StudyWindowHost() override { page_.SetEvents(nullptr); }
 
@@ -160,6 +170,8 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
     if (!opened) return false;
     std::printf("lantern: opened %s\n", window_.CurrentChapter()->Path().c_str());
     window_.ShowStartCard(startCard);
+    // Cards the gatherer handed over while this program was not running.
+    if (TheFiles().Size(start_.programFolder + std::string(kFloatFileName))) window_.FloatCardsArrived();
     WriteState();
     return true;
   }
@@ -173,6 +185,10 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
 
   // The study window's timer: one queued card command per tick, then the window's own duties.
   void Tick() {
+    if (start_.floatCardsWaiting) {
+      start_.floatCardsWaiting = false;
+      window_.FloatCardsArrived();
+    }
     if (auto command = queue_.TakeCardCommand()) Took(*command);
     if (goneSince_ && std::chrono::steady_clock::now() - *goneSince_ > kGoneGrace && !window_.Closing()) {
       goneSince_.reset();
@@ -530,7 +546,7 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
     }
   }
 
-  const StartValues& start_;
+  StartValues& start_;
   Settings& settings_;
   const bool console_;
   const std::string cardPage_;
@@ -567,7 +583,7 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
 
 }  // namespace
 
-bool RunStudyWindow(const StartValues& start, Settings& settings, EventLoop& loop, const StudyWindowOptions& options) {
+bool RunStudyWindow(StartValues& start, Settings& settings, EventLoop& loop, const StudyWindowOptions& options) {
   const std::string webFolder = WebFolder();
   if (webFolder.empty()) {
     ShowMessage("The browser pages of Lantern (web/shell.htm) cannot be found.", "Problem");
@@ -617,7 +633,7 @@ bool RunStudyWindow(const StartValues& start, Settings& settings, EventLoop& loo
   ServedMediaCopies mediaCopies(start.programFolder, server);
   bool ok = false;
   {
-    StudyWindowHost host(start, settings, pageFolder, server, loop, options.console);
+    StudyWindowHost host(start, settings, pageFolder, server, loop, options);
     host.SetConsoleUi(&ui);
     host.SetDialogs(&webUi);
     if (host.OpenStartChapters()) {

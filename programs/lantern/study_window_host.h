@@ -32,7 +32,8 @@ struct StudyWindowOptions {
 };
 
 // Runs the study window until it closes or the event loop is asked to end.
-// False when it could not start (its message has been shown).
-bool RunStudyWindow(const StartValues& start, Settings& settings, EventLoop& loop, const StudyWindowOptions& options);
+// False when it could not start (its message has been shown). The window
+// takes the gatherer's cards when `start.floatCardsWaiting` is set.
+bool RunStudyWindow(StartValues& start, Settings& settings, EventLoop& loop, const StudyWindowOptions& options);
 
 }  // namespace lantern

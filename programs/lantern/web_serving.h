@@ -15,21 +15,16 @@
 #include "document/file_object_store.h"
 #include "document/store_media_copies.h"
 #include "platform/files.h"
+#include "platform/web/browser_start.h"
 #include "platform/web/web_server.h"
 
 namespace lantern {
 
-// web/ as built beside the resources, or in the source tree; empty when missing.
-std::string WebFolder();
 // One line of the state file: tabs and line ends would split it.
 std::string OneLine(std::string text);
 // The file as named or, when it is missing, the file below the home whose
 // names differ from it only in case.
 std::string ExistingPath(const std::string& path, const std::string& home);
-// Starts the browser on a private page that forwards to the address; false
-// when the page cannot be written or no browser can be started.
-bool OpenBrowser(const std::string& address, const std::string& pageFolder, const std::string& browser,
-                 std::string& openingPage);
 // Of the home only the help files are served.
 bool ServedFromHome(const std::filesystem::path& relative);
 // Of the copy's private folder, all but its lock and the page that starts the browser.

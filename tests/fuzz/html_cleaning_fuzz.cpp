@@ -1,6 +1,7 @@
-// Fuzzes the cleaning of HTML: the cleaning of pasted HTML alone and the
-// whole making safe of a textbox's HTML for the card page. Cleaning what was
-// cleaned changes nothing more, and what is left holds no event attribute and
+// Fuzzes the cleaning of HTML: the cleaning of pasted HTML alone, the
+// gatherer's cleaning (paragraphs to line breaks) and the whole making safe
+// of a textbox's HTML for the card page. Cleaning what was cleaned changes
+// nothing more, and what is left holds no event attribute and
 // no attribute whose value is a script or data address once the browser has
 // decoded it. The tags are read here by a scanner of this target's own (the
 // browser's quoting rules) and values decoded by its own decoder, so the
@@ -115,7 +116,10 @@ void CheckTags(std::string_view html) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   std::string html(reinterpret_cast<const char*>(data + 1), size - 1);
-  if (data[0] % 2 == 0) {
+  const bool gathered = data[0] % 3 == 2;
+  if (gathered) {
+    lantern::CleanGatheredHtml(html);
+  } else if (data[0] % 2 == 0) {
     lantern::CleanPastedHtml(html);
   } else {
     html = lantern::PageSafeHtml(html);
@@ -123,5 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckTags(html);
   std::string again = html;
   if (lantern::CleanPastedHtml(again) || again != html) std::abort();
+  if (gathered && (lantern::CleanGatheredHtml(again) || again != html)) std::abort();
   return 0;
 }
