@@ -57,6 +57,7 @@ class DataRoot {
   PatientRecord* current = nullptr;
 
  private:
+  bool SeparateClashingPages(PatientRecord& record, const std::string& localFolder, const std::string& name);
   bool IntegratePatient(const std::string& name, std::vector<OverviewEntry>& integrated);
   bool NewerCopy(PatientRecord& record, const std::string& name);
   bool MergeOverview(std::vector<OverviewEntry>& integrated);

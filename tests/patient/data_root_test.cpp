@@ -4,8 +4,10 @@
 #include <sys/mount.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
+#include "patient/patient_names.h"
 #include "practice_fixture.h"
 
 namespace lantern::testing {
@@ -161,6 +163,54 @@ TEST_F(DataRootTest, IntegrationErrorKeepsTheLocalFolder) {
   EXPECT_TRUE(root.LocalMode());
   EXPECT_EQ(setup.dataRoot, setup.LocalAlternateRoot());
   EXPECT_TRUE(fs::exists(setup.LocalAlternateRoot() + "ptdt/Lee#Ann#06-09-1975/ptbd.oxl"));
+}
+
+// While the network was lost, this computer added a page numbered 40000 to
+// Lee's record, and another computer on the network added its own page
+// 40000; each side's history lists its page. Integration keeps both pages,
+// each listed once and opening its own file, and says which was renumbered.
+TEST_F(DataRootTest, PagesNumberedAlikeOnBothSidesStayApartInTheMergedHistory) {
+  DataRoot root(setup, overview, network);
+  auto page = [](const char* description) {
+    PatientPage made;
+    made.number = 40000;
+    made.created = "202612151000";
+    made.description = description;
+    made.extension = ".txt";
+    made.enteredBy = "Hill Street Clinic";
+    return made;
+  };
+  const std::string away = folder.File("data-away");
+  fs::rename(folder.File("data"), away);
+  env.ui.ExpectMessage("Due to the Network Failure");
+  ASSERT_TRUE(root.ConfirmDataRoot());
+  auto lee = Named("Lee");
+  lee->history.pages.push_back(page("made here"));
+  ASSERT_TRUE(lee->SaveHistory());
+  ASSERT_TRUE(Encoded(lee->PatientPath("pdf40000.oxl"), "page made here", setup.practicePassword));
+  History there;
+  there.pages.push_back(page("made there"));
+  const std::string networkLee = away + "/ptdt/Lee#Ann#06-09-1975/";
+  ASSERT_TRUE(Encoded(networkLee + "phx.oxl", "<VERSION>2.0</VERSION>" + HistoryText(there), setup.practicePassword));
+  ASSERT_TRUE(Encoded(networkLee + "pdf40000.oxl", "page made there", setup.practicePassword));
+  fs::rename(away, folder.File("data"));
+
+  env.ui.ExpectMessage("The page 'pdf40000.oxl' of Lee#Ann#06-09-1975 was made both on this computer and on the "
+                       "network. This computer's copy is kept as 'pdf");
+  ASSERT_TRUE(root.Reconnect());
+  auto again = Named("Lee");
+  ASSERT_TRUE(again->LoadHistory(false));
+  std::map<std::string, std::string> opened;  // description: what its page file holds
+  std::set<std::int32_t> numbers;
+  for (const PatientPage& listed : again->history.pages) {
+    numbers.insert(listed.number);
+    opened[listed.description] =
+        Decoded(again->PatientPath(PageFileName(listed.number)), setup.practicePassword).value_or("no file");
+  }
+  EXPECT_EQ(opened, (std::map<std::string, std::string>{{"made here", "page made here"},
+                                                        {"made there", "page made there"}}));
+  EXPECT_EQ(numbers.size(), 2u);
+  EXPECT_EQ(numbers.count(40000), 1u) << "the network's page keeps its number";
 }
 
 TEST_F(DataRootTest, DeleteDataFolderRemovesOnlyWhatItCanIdentify) {
