@@ -4,10 +4,14 @@
 #include <sys/mount.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "patient/patient_names.h"
+#include "platform/files.h"
 #include "practice_fixture.h"
 
 namespace lantern::testing {
@@ -147,6 +151,107 @@ TEST_F(DataRootTest, ReadOnlyNetworkSwitchesToLocalAndIntegratesWhenWritableAgai
   ASSERT_TRUE(again->LoadOverview());
   EXPECT_EQ(again->overview.presentingComplaint, "fever");
   EXPECT_FALSE(fs::exists(setup.LocalAlternateRoot()));
+}
+
+// The real file system, except that the network folder goes away just as a
+// given file is about to be written there (that write then fails).
+class NetworkLostOnWrite final : public Files {
+ public:
+  NetworkLostOnWrite(std::string path, std::function<void()> lose) : path_(std::move(path)), lose_(std::move(lose)) {
+    previous_ = SetFiles(this);
+  }
+  ~NetworkLostOnWrite() override { SetFiles(previous_); }
+  std::optional<std::string> ReadAll(const std::string& path, std::uint64_t maxSize) override {
+    return RealFiles().ReadAll(path, maxSize);
+  }
+  std::optional<std::string> ReadAt(const std::string& path, std::uint64_t offset, std::uint64_t size) override {
+    return RealFiles().ReadAt(path, offset, size);
+  }
+  bool WriteAtomic(const std::string& path, std::string_view data) override {
+    if (path == path_ && lose_) {
+      std::exchange(lose_, nullptr)();
+      return false;
+    }
+    return RealFiles().WriteAtomic(path, data);
+  }
+  bool WriteAt(const std::string& path, std::uint64_t offset, std::string_view data) override {
+    return RealFiles().WriteAt(path, offset, data);
+  }
+  bool Append(const std::string& path, std::string_view data) override { return RealFiles().Append(path, data); }
+  std::optional<std::uint64_t> Size(const std::string& path) override { return RealFiles().Size(path); }
+
+ private:
+  std::string path_;
+  std::function<void()> lose_;
+  Files* previous_ = nullptr;
+};
+
+// A new patient's files are written on the network, then the network is lost
+// before the practice list on it could take the patient: either before the
+// list is read, or while it is being saved. The patient is listed in the
+// local alternate folder with its files, and reaches the network's list at
+// integration.
+TEST_F(DataRootTest, APatientAddedAsTheNetworkIsLostIsListedLocallyAndIntegrated) {
+  struct Case {
+    bool whileSaving;
+    const char* last;
+  } cases[] = {{false, "Nye"}, {true, "Orr"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    DataRoot root(setup, overview, network);
+    ASSERT_TRUE(overview.Load(false, false));
+    auto patient = Patient(c.last, "sprain");
+    const std::string key = patient->DirectoryName();
+    const std::string away = folder.File("data-away");
+    auto lose = [&] { fs::rename(folder.File("data"), away); };
+    std::optional<NetworkLostOnWrite> cut;
+    if (c.whileSaving) {
+      cut.emplace(network + "povf.oxl", lose);
+    } else {
+      lose();
+      env.ui.ExpectMessage("Not able to Load Overview Data from '" + network + "povf.oxl'", Answer::Ok);
+    }
+    env.ui.ExpectMessage("Due to the Network Failure");
+    ASSERT_TRUE(overview.AddPatient(*patient));
+    cut.reset();
+    EXPECT_TRUE(root.LocalMode());
+    EXPECT_NE(overview.FindPatient(key), nullptr);
+    PracticeOverview local(setup);
+    ASSERT_TRUE(local.Load(false, true));
+    ASSERT_NE(local.FindPatient(key), nullptr) << "listed in the local file, with its files";
+    EXPECT_EQ(local.FindPatient(key)->overview.presentingComplaint, "sprain");
+
+    fs::rename(away, folder.File("data"));
+    ASSERT_TRUE(root.Reconnect());
+    EXPECT_EQ(NetworkList().count(key), 1u);
+    EXPECT_EQ(NetworkList().size(), c.whileSaving ? 4u : 3u);
+  }
+}
+
+// Lee's new complaint is written on the network, which is lost before the
+// change is told: the local copies made from the list as it stood must not
+// undo it, on this computer or at integration.
+TEST_F(DataRootTest, AChangeToldAsTheNetworkIsLostIsKept) {
+  DataRoot root(setup, overview, network);
+  ASSERT_TRUE(overview.Load(false, false));
+  auto lee = Named("Lee");
+  ASSERT_TRUE(lee->LoadOverview());
+  lee->overview.presentingComplaint = "fever";
+  ASSERT_TRUE(lee->SaveOverview());
+  const std::string away = folder.File("data-away");
+  fs::rename(folder.File("data"), away);
+  env.ui.ExpectMessage("Not able to Load Overview Data from", Answer::Ok);
+  env.ui.ExpectMessage("Due to the Network Failure");
+  ASSERT_TRUE(overview.NotifyChange(*lee));
+  auto local = Named("Lee");
+  ASSERT_TRUE(local->LoadOverview());
+  EXPECT_EQ(local->overview.presentingComplaint, "fever");
+
+  fs::rename(away, folder.File("data"));
+  ASSERT_TRUE(root.Reconnect());
+  auto again = Named("Lee");
+  ASSERT_TRUE(again->LoadOverview());
+  EXPECT_EQ(again->overview.presentingComplaint, "fever");
 }
 
 TEST_F(DataRootTest, IntegrationErrorKeepsTheLocalFolder) {
