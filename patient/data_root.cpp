@@ -179,9 +179,11 @@ bool DataRoot::Reconnect() {
 }
 
 // The newer-copy rule for "ptbd.oxl" and "povd.oxl": the network copy stays
-// when it is as new or newer; otherwise it is first moved aside under its
-// name with the last 8 digits of the local copy's time, and the local copy
-// written over it.
+// when it is as new or newer; otherwise it is first kept under its name with
+// the last 8 digits of the local copy's time, and the local copy written
+// over it. The backup is a copy, not a rename, so that the network copy stays
+// in place until the local one replaces it in one step: a failed write leaves
+// the patient's file where the other computers read it.
 bool DataRoot::NewerCopy(PatientRecord& record, const std::string& name) {
   const std::string local = setup_.LocalAlternateRoot() + "ptdt/" + record.DirectoryName() + "/" + name;
   const std::string network = record.PatientPath(name);
@@ -193,12 +195,16 @@ bool DataRoot::NewerCopy(PatientRecord& record, const std::string& name) {
   if (Exists(network)) {
     std::string digits = std::to_string(localTime);
     if (digits.size() > 8) digits = digits.substr(digits.size() - 8);
-    const std::string backup = record.PatientPath(name.substr(0, name.size() - 4) + digits + ".oxl");
-    const std::string kept = Exists(backup) ? RenameAside(network, "-" + digits) : std::string();
-    if ((kept.empty() && RenameNoReplace(network, backup) != 0) || Exists(network)) {
+    const std::string stem = record.PatientPath(name.substr(0, name.size() - 4) + digits);
+    std::string backup = stem + ".oxl";
+    for (int n = 2; Exists(backup) && n <= 100; ++n) backup = stem + "-" + std::to_string(n) + ".oxl";
+    const std::optional<std::string> old = TheFiles().ReadAll(network, kMaxFile);
+    if (!old || Exists(backup) || !TheFiles().WriteAtomic(backup, *old)) {
       ShowMessage("unable to make backup copy before overwriting at network");
       return false;
     }
+    std::error_code error;
+    fs::last_write_time(backup, fs::last_write_time(network, error), error);
   }
   const std::optional<std::string> bytes = TheFiles().ReadAll(local, kMaxFile);
   if (!bytes) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "patient/patient_names.h"
 #include "platform/files.h"
@@ -153,14 +154,15 @@ TEST_F(DataRootTest, ReadOnlyNetworkSwitchesToLocalAndIntegratesWhenWritableAgai
   EXPECT_FALSE(fs::exists(setup.LocalAlternateRoot()));
 }
 
-// The real file system, except that the network folder goes away just as a
-// given file is about to be written there (that write then fails).
-class NetworkLostOnWrite final : public Files {
+// The real file system, except that the first whole-file write of one path
+// fails, after `before` ran (the network folder going away, say).
+class WriteFails final : public Files {
  public:
-  NetworkLostOnWrite(std::string path, std::function<void()> lose) : path_(std::move(path)), lose_(std::move(lose)) {
+  explicit WriteFails(std::string path, std::function<void()> before = [] {})
+      : path_(std::move(path)), before_(std::move(before)) {
     previous_ = SetFiles(this);
   }
-  ~NetworkLostOnWrite() override { SetFiles(previous_); }
+  ~WriteFails() override { SetFiles(previous_); }
   std::optional<std::string> ReadAll(const std::string& path, std::uint64_t maxSize) override {
     return RealFiles().ReadAll(path, maxSize);
   }
@@ -168,8 +170,8 @@ class NetworkLostOnWrite final : public Files {
     return RealFiles().ReadAt(path, offset, size);
   }
   bool WriteAtomic(const std::string& path, std::string_view data) override {
-    if (path == path_ && lose_) {
-      std::exchange(lose_, nullptr)();
+    if (path == path_ && before_) {
+      std::exchange(before_, nullptr)();
       return false;
     }
     return RealFiles().WriteAtomic(path, data);
@@ -182,7 +184,7 @@ class NetworkLostOnWrite final : public Files {
 
  private:
   std::string path_;
-  std::function<void()> lose_;
+  std::function<void()> before_;
   Files* previous_ = nullptr;
 };
 
@@ -204,7 +206,7 @@ TEST_F(DataRootTest, APatientAddedAsTheNetworkIsLostIsListedLocallyAndIntegrated
     const std::string key = patient->DirectoryName();
     const std::string away = folder.File("data-away");
     auto lose = [&] { fs::rename(folder.File("data"), away); };
-    std::optional<NetworkLostOnWrite> cut;
+    std::optional<WriteFails> cut;
     if (c.whileSaving) {
       cut.emplace(network + "povf.oxl", lose);
     } else {
@@ -254,21 +256,104 @@ TEST_F(DataRootTest, AChangeToldAsTheNetworkIsLostIsKept) {
   EXPECT_EQ(again->overview.presentingComplaint, "fever");
 }
 
-TEST_F(DataRootTest, IntegrationErrorKeepsTheLocalFolder) {
+// Integration stops at the first error, says why, and keeps the local
+// alternate folder (and local mode) for the next try; the network keeps every
+// patient file it had. Lee and Moss were listed before the network was lost,
+// Nye was added while it was away.
+using Failing = std::optional<WriteFails>;
+struct IntegrationError {
+  const char* name;
+  std::function<void(DataRootTest&, Failing&)> arrange;  // the network is back
+  std::vector<std::pair<const char*, Answer>> messages;
+};
+
+void PrintTo(const IntegrationError& error, std::ostream* out) { *out << error.name; }
+
+class IntegrationErrorTest : public DataRootTest, public ::testing::WithParamInterface<IntegrationError> {
+ public:
+  static std::string LocalPatient(const PatientSetup& setup, const char* last) {
+    return setup.LocalAlternateRoot() + "ptdt/" + last + "#Ann#06-09-1975/";
+  }
+  std::string NetworkPatient(const char* last) const { return network + "ptdt/" + last + "#Ann#06-09-1975/"; }
+};
+
+TEST_P(IntegrationErrorTest, StopsAndKeepsTheLocalFolder) {
   DataRoot root(setup, overview, network);
   const std::string away = folder.File("data-away");
   fs::rename(folder.File("data"), away);
   env.ui.ExpectMessage("Due to the Network Failure");
   ASSERT_TRUE(root.ConfirmDataRoot());
+  auto nye = Patient("Nye");
+  ASSERT_TRUE(Encoded(nye->PatientPath("pdf30000.oxl"), "page made here", setup.practicePassword));
+  auto lee = Named("Lee");
+  ASSERT_TRUE(lee->LoadBackground(setup.practicePassword, "", true));
+  lee->background.address = "2 Hill Street";
+  ASSERT_TRUE(lee->SaveBackground(setup.practicePassword, "", false, false));
   fs::rename(away, folder.File("data"));
-  // The network's overview cannot be decoded: integration stops.
-  ASSERT_TRUE(Encoded(network + "povf.oxl", "<VERSION>2.0</VERSION>", "another-password"));
-  env.ui.ExpectMessage("unable to decrypt povf.oxl at network to integrate it");
+  const std::string leeOnNetwork = *Decoded(NetworkPatient("Lee") + "ptbd.oxl", setup.practicePassword);
+
+  Failing failing;
+  GetParam().arrange(*this, failing);
+  for (const auto& [text, answer] : GetParam().messages) env.ui.ExpectMessage(text, answer);
   EXPECT_FALSE(root.Reconnect());
+  failing.reset();
   EXPECT_TRUE(root.LocalMode());
   EXPECT_EQ(setup.dataRoot, setup.LocalAlternateRoot());
-  EXPECT_TRUE(fs::exists(setup.LocalAlternateRoot() + "ptdt/Lee#Ann#06-09-1975/ptbd.oxl"));
+  EXPECT_TRUE(fs::exists(LocalPatient(setup, "Nye") + "ptbd.oxl"));
+  EXPECT_TRUE(fs::exists(LocalPatient(setup, "Nye") + "pdf30000.oxl"));
+  const auto leeHere = Decoded(LocalPatient(setup, "Lee") + "ptbd.oxl", setup.practicePassword);
+  ASSERT_TRUE(leeHere);
+  const auto leeNow = Decoded(NetworkPatient("Lee") + "ptbd.oxl", setup.practicePassword);
+  EXPECT_TRUE(leeNow == leeOnNetwork || leeNow == leeHere) << "the network's copy of Lee is kept or replaced whole";
 }
+
+const std::string kTooLarge(2300000, 'x');  // beyond the largest file a scrambler holds
+
+INSTANTIATE_TEST_SUITE_P(
+    DataRoot, IntegrationErrorTest,
+    ::testing::Values(
+        IntegrationError{"LeeInUseElsewhere",
+                         [](DataRootTest& f, Failing&) {
+                           const Marker marker{"202612151500", "Ward 2", "host-b"};
+                           ASSERT_TRUE(PatientFixture::Encoded(f.network + "ptdt/Lee#Ann#06-09-1975/mk.oxl", MarkerText(marker, "f"),
+                                               f.setup.practicePassword));
+                         },
+                         {{"This Patient's record is marked out as being used", Answer::Ok},
+                          {"Cannot continue Integration as patients being integrated in use", Answer::Ok}}},
+        IntegrationError{"UnknownFolderName",
+                         [](DataRootTest& f, Failing&) {
+                           fs::create_directories(f.setup.LocalAlternateRoot() + "ptdt/Nobody");
+                         },
+                         {{"Unknown error 1868 'Nobody'", Answer::Ok}}},
+        IntegrationError{"NewPatientFolderCannotBeMade",
+                         [](DataRootTest& f, Failing&) { WriteFile(f.network + "ptdt/Nye#Ann#06-09-1975", "a file"); },
+                         {{"Unable to copy new patient's directory/Folder name to Network data", Answer::Ok}}},
+        IntegrationError{"NewPatientFileUnreadable1576",
+                         [](DataRootTest& f, Failing&) {
+                           WriteFile(f.setup.LocalAlternateRoot() + "ptdt/Nye#Ann#06-09-1975/pdf31000.oxl", kTooLarge);
+                         },
+                         {{"Unexpected error 1576", Answer::Ok}}},
+        IntegrationError{"NewPatientFileNotWritten1582",
+                         [](DataRootTest& f, Failing& failing) {
+                           failing.emplace(f.network + "ptdt/Nye#Ann#06-09-1975/pdf30000.oxl");
+                         },
+                         {{"Unexpected error 1582", Answer::Ok}}},
+        IntegrationError{"NewerLocalCopyUnreadable1762",
+                         [](DataRootTest& f, Failing&) {
+                           WriteFile(f.setup.LocalAlternateRoot() + "ptdt/Lee#Ann#06-09-1975/povd.oxl", kTooLarge);
+                         },
+                         {{"failed local load    1762", Answer::Ok}}},
+        IntegrationError{"NewerCopyNotWritten1766",
+                         [](DataRootTest& f, Failing& failing) {
+                           failing.emplace(f.network + "ptdt/Lee#Ann#06-09-1975/ptbd.oxl");
+                         },
+                         {{"failed to save to network 1766", Answer::Ok}}},
+        IntegrationError{"NetworkOverviewUndecodable",
+                         [](DataRootTest& f, Failing&) {
+                           ASSERT_TRUE(PatientFixture::Encoded(f.network + "povf.oxl", "<VERSION>2.0</VERSION>", "another-password"));
+                         },
+                         {{"unable to decrypt povf.oxl at network to integrate it", Answer::Ok}}}),
+    [](const ::testing::TestParamInfo<IntegrationError>& which) { return std::string(which.param.name); });
 
 // While the network was lost, this computer added a page numbered 40000 to
 // Lee's record, and another computer on the network added its own page
