@@ -218,6 +218,22 @@ bool DataRoot::NewerCopy(PatientRecord& record, const std::string& name) {
   return true;
 }
 
+// Two copies of one page: the same bytes, or the same text under the
+// practice password. Scrambling is seeded by the time, so a page scrambled
+// again (the open record's pages staged for the stores and written back here
+// when the network was lost) has other bytes but is the same page.
+bool DataRoot::SamePage(const std::string& here, const std::string& therePath) {
+  const std::optional<std::string> there = TheFiles().ReadAll(therePath, kMaxFile);
+  if (!there) return false;
+  if (*there == here) return true;
+  Scrambler& scrambler = PatientScrambler();
+  scrambler.Clear();
+  if (!scrambler.AppendText(here) || !scrambler.Decode(setup_.practicePassword)) return false;
+  const std::string plain(scrambler.Text());
+  scrambler.Clear();
+  return scrambler.AppendText(*there) && scrambler.Decode(setup_.practicePassword) && scrambler.Text() == plain;
+}
+
 // Pages that this computer and the network numbered alike but that hold
 // different pages. The histories are merged page by page number, so this
 // computer's page takes a number free on both sides, in its file name and in
@@ -233,7 +249,7 @@ bool DataRoot::SeparateClashingPages(PatientRecord& record, const std::string& l
       ShowMessage(kReadFailed1576);
       return false;
     }
-    if (TheFiles().ReadAll(record.PatientPath(file), kMaxFile) != here) clashes.emplace_back(file, std::move(*here));
+    if (!SamePage(*here, record.PatientPath(file))) clashes.emplace_back(file, std::move(*here));
   }
   if (clashes.empty()) return true;
 
@@ -348,7 +364,7 @@ bool DataRoot::IntegratePatient(const std::string& name, std::vector<OverviewEnt
     if (Exists(target)) {
       // The same page on both sides; a different one appearing here since
       // the clashes were separated keeps the local folder for the next try.
-      if (TheFiles().ReadAll(target, kMaxFile) == bytes) continue;
+      if (SamePage(*bytes, target)) continue;
       ShowMessage(kWriteFailed1582);
       ok = false;
       break;

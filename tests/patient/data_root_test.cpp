@@ -403,6 +403,40 @@ TEST_F(DataRootTest, PagesNumberedAlikeOnBothSidesStayApartInTheMergedHistory) {
   EXPECT_EQ(numbers.count(40000), 1u) << "the network's page keeps its number";
 }
 
+// The open record's pages staged for the patient's stores are written into
+// the local folder when the network is lost: the network's own pages
+// scrambled again (at another time, so other bytes), not pages made twice.
+TEST_F(DataRootTest, TheOpenRecordsStagedPagesAreNotTakenForPagesMadeTwice) {
+  DataRoot root(setup, overview, network);
+  ASSERT_TRUE(overview.Load(false, false));
+  auto lee = Named("Lee");
+  lee->patientPassword = "ann-secret";
+  NewInformation information;
+  information.typedText = "chest clear";
+  ASSERT_TRUE(lee->AddInformation(information));
+  ASSERT_TRUE(lee->SaveHistory());
+  const std::string page = PageFileName(lee->history.pages.at(0).number);
+  const std::string onNetwork = ReadFile(lee->PatientPath(page));
+  root.current = lee.get();
+  const std::string away = folder.File("data-away");
+  fs::rename(folder.File("data"), away);
+  env.clock.Advance(97);
+  env.ui.ExpectMessage("Due to the Network Failure");
+  ASSERT_TRUE(root.ConfirmDataRoot());
+  ASSERT_NE(ReadFile(lee->PatientPath(page)), onNetwork) << "scrambled again";
+  fs::rename(away, folder.File("data"));
+
+  ASSERT_TRUE(root.Reconnect());
+  auto again = Named("Lee");
+  ASSERT_TRUE(again->LoadHistory(false));
+  EXPECT_EQ(again->history.pages.size(), 1u);
+  int pageFiles = 0;
+  for (const auto& entry : fs::directory_iterator(network + "ptdt/Lee#Ann#06-09-1975")) {
+    pageFiles += PageNumberOfFile(entry.path().filename().string()) ? 1 : 0;
+  }
+  EXPECT_EQ(pageFiles, 1);
+}
+
 TEST_F(DataRootTest, DeleteDataFolderRemovesOnlyWhatItCanIdentify) {
   const std::string tree = folder.File("tree") + "/";
   fs::create_directories(tree + "ptdt/Lee#Ann#06-09-1975");
