@@ -94,8 +94,11 @@ class PracticeOverview {
   bool AddPatient(const PatientRecord& record);
   // Tells the other computers that the record's files were written: its new
   // times go into the file, and the listed copy takes the record's data.
+  // A network lost on the way: as in AddPatient, the change is made in the
+  // local alternate folder, the record's files written there again.
   bool NotifyChange(const PatientRecord& record);
-  // Removes the record from the list (discharge).
+  // Removes the record from the list (discharge); on the local list when the
+  // network is lost while it is saved.
   bool RemovePatient(const PatientRecord& record);
   // False when a listed patient has the same names, date of birth and
   // duplicate number.

@@ -188,6 +188,8 @@ class WriteFails final : public Files {
   Files* previous_ = nullptr;
 };
 
+using Failing = std::optional<WriteFails>;
+
 // A new patient's files are written on the network, then the network is lost
 // before the practice list on it could take the patient: either before the
 // list is read, or while it is being saved. The patient is listed in the
@@ -206,7 +208,7 @@ TEST_F(DataRootTest, APatientAddedAsTheNetworkIsLostIsListedLocallyAndIntegrated
     const std::string key = patient->DirectoryName();
     const std::string away = folder.File("data-away");
     auto lose = [&] { fs::rename(folder.File("data"), away); };
-    std::optional<WriteFails> cut;
+    Failing cut;
     if (c.whileSaving) {
       cut.emplace(network + "povf.oxl", lose);
     } else {
@@ -231,36 +233,65 @@ TEST_F(DataRootTest, APatientAddedAsTheNetworkIsLostIsListedLocallyAndIntegrated
 }
 
 // Lee's new complaint is written on the network, which is lost before the
-// change is told: the local copies made from the list as it stood must not
-// undo it, on this computer or at integration.
+// change is told or while it is saved: the local copies made from the list
+// as it stood must not undo it, on this computer or at integration.
 TEST_F(DataRootTest, AChangeToldAsTheNetworkIsLostIsKept) {
+  struct Case {
+    bool whileSaving;
+    const char* complaint;
+  } cases[] = {{false, "fever"}, {true, "rash"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.complaint);
+    DataRoot root(setup, overview, network);
+    ASSERT_TRUE(overview.Load(false, false));
+    auto lee = Named("Lee");
+    ASSERT_TRUE(lee->LoadOverview());
+    lee->overview.presentingComplaint = c.complaint;
+    ASSERT_TRUE(lee->SaveOverview());
+    const std::string away = folder.File("data-away");
+    auto lose = [&] { fs::rename(folder.File("data"), away); };
+    Failing cut;
+    if (c.whileSaving) {
+      cut.emplace(network + "povf.oxl", lose);
+    } else {
+      lose();
+      env.ui.ExpectMessage("Not able to Load Overview Data from", Answer::Ok);
+    }
+    env.ui.ExpectMessage("Due to the Network Failure");
+    ASSERT_TRUE(overview.NotifyChange(*lee));
+    cut.reset();
+    auto local = Named("Lee");
+    ASSERT_TRUE(local->LoadOverview());
+    EXPECT_EQ(local->overview.presentingComplaint, c.complaint);
+
+    fs::rename(away, folder.File("data"));
+    ASSERT_TRUE(root.Reconnect());
+    auto again = Named("Lee");
+    ASSERT_TRUE(again->LoadOverview());
+    EXPECT_EQ(again->overview.presentingComplaint, c.complaint);
+  }
+}
+
+// A discharge whose save is cut off by the loss is made on the local list.
+TEST_F(DataRootTest, ADischargeCutOffByALostNetworkIsMadeLocally) {
   DataRoot root(setup, overview, network);
   ASSERT_TRUE(overview.Load(false, false));
-  auto lee = Named("Lee");
-  ASSERT_TRUE(lee->LoadOverview());
-  lee->overview.presentingComplaint = "fever";
-  ASSERT_TRUE(lee->SaveOverview());
-  const std::string away = folder.File("data-away");
-  fs::rename(folder.File("data"), away);
-  env.ui.ExpectMessage("Not able to Load Overview Data from", Answer::Ok);
+  Failing cut;
+  cut.emplace(network + "povf.oxl", [&] { fs::rename(folder.File("data"), folder.File("data-away")); });
   env.ui.ExpectMessage("Due to the Network Failure");
-  ASSERT_TRUE(overview.NotifyChange(*lee));
-  auto local = Named("Lee");
-  ASSERT_TRUE(local->LoadOverview());
-  EXPECT_EQ(local->overview.presentingComplaint, "fever");
-
-  fs::rename(away, folder.File("data"));
-  ASSERT_TRUE(root.Reconnect());
-  auto again = Named("Lee");
-  ASSERT_TRUE(again->LoadOverview());
-  EXPECT_EQ(again->overview.presentingComplaint, "fever");
+  ASSERT_TRUE(overview.RemovePatient(*Named("Moss")));
+  cut.reset();
+  EXPECT_TRUE(root.LocalMode());
+  PracticeOverview local(setup);
+  ASSERT_TRUE(local.Load(false, true));
+  EXPECT_EQ(local.FindPatient("Moss#Ann#06-09-1975"), nullptr);
+  EXPECT_NE(local.FindPatient("Lee#Ann#06-09-1975"), nullptr);
 }
 
 // Integration stops at the first error, says why, and keeps the local
 // alternate folder (and local mode) for the next try; the network keeps every
 // patient file it had. Lee and Moss were listed before the network was lost,
 // Nye was added while it was away.
-using Failing = std::optional<WriteFails>;
 struct IntegrationError {
   const char* name;
   std::function<void(DataRootTest&, Failing&)> arrange;  // the network is back
