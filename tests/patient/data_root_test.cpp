@@ -20,6 +20,42 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The real file system, except that the first whole-file write of one path
+// fails, after `before` ran (the network folder going away, say).
+class WriteFails final : public Files {
+ public:
+  explicit WriteFails(std::string path, std::function<void()> before = [] {})
+      : path_(std::move(path)), before_(std::move(before)) {
+    previous_ = SetFiles(this);
+  }
+  ~WriteFails() override { SetFiles(previous_); }
+  std::optional<std::string> ReadAll(const std::string& path, std::uint64_t maxSize) override {
+    return RealFiles().ReadAll(path, maxSize);
+  }
+  std::optional<std::string> ReadAt(const std::string& path, std::uint64_t offset, std::uint64_t size) override {
+    return RealFiles().ReadAt(path, offset, size);
+  }
+  bool WriteAtomic(const std::string& path, std::string_view data) override {
+    if (path == path_ && before_) {
+      std::exchange(before_, nullptr)();
+      return false;
+    }
+    return RealFiles().WriteAtomic(path, data);
+  }
+  bool WriteAt(const std::string& path, std::uint64_t offset, std::string_view data) override {
+    return RealFiles().WriteAt(path, offset, data);
+  }
+  bool Append(const std::string& path, std::string_view data) override { return RealFiles().Append(path, data); }
+  std::optional<std::uint64_t> Size(const std::string& path) override { return RealFiles().Size(path); }
+
+ private:
+  std::string path_;
+  std::function<void()> before_;
+  Files* previous_ = nullptr;
+};
+
+using Failing = std::optional<WriteFails>;
+
 class DataRootTest : public PracticeFixture {
  public:
   DataRootTest() {
@@ -33,6 +69,25 @@ class DataRootTest : public PracticeFixture {
     }
     return names;
   }
+  // A patient's folder in the local alternate folder and on the network.
+  std::string Local(const char* last) const { return setup.LocalAlternateRoot() + "ptdt/" + last + "#Ann#06-09-1975/"; }
+  std::string Remote(const char* last) const { return network + "ptdt/" + last + "#Ann#06-09-1975/"; }
+  // The network folder goes away: now (the next load of the practice list
+  // asks, then the work moves to the local alternate folder), or as the list
+  // is next saved there.
+  Failing LoseNetwork(bool whileSaving) {
+    auto lose = [this] { fs::rename(folder.File("data"), folder.File("data-away")); };
+    Failing cut;
+    if (whileSaving) {
+      cut.emplace(network + "povf.oxl", lose);
+    } else {
+      lose();
+      env.ui.ExpectMessage("Not able to Load Overview Data from '" + network + "povf.oxl'", Answer::Ok);
+    }
+    env.ui.ExpectMessage("Due to the Network Failure");
+    return cut;
+  }
+  void NetworkBack() { fs::rename(folder.File("data-away"), folder.File("data")); }
   std::string network;
 };
 
@@ -154,41 +209,6 @@ TEST_F(DataRootTest, ReadOnlyNetworkSwitchesToLocalAndIntegratesWhenWritableAgai
   EXPECT_FALSE(fs::exists(setup.LocalAlternateRoot()));
 }
 
-// The real file system, except that the first whole-file write of one path
-// fails, after `before` ran (the network folder going away, say).
-class WriteFails final : public Files {
- public:
-  explicit WriteFails(std::string path, std::function<void()> before = [] {})
-      : path_(std::move(path)), before_(std::move(before)) {
-    previous_ = SetFiles(this);
-  }
-  ~WriteFails() override { SetFiles(previous_); }
-  std::optional<std::string> ReadAll(const std::string& path, std::uint64_t maxSize) override {
-    return RealFiles().ReadAll(path, maxSize);
-  }
-  std::optional<std::string> ReadAt(const std::string& path, std::uint64_t offset, std::uint64_t size) override {
-    return RealFiles().ReadAt(path, offset, size);
-  }
-  bool WriteAtomic(const std::string& path, std::string_view data) override {
-    if (path == path_ && before_) {
-      std::exchange(before_, nullptr)();
-      return false;
-    }
-    return RealFiles().WriteAtomic(path, data);
-  }
-  bool WriteAt(const std::string& path, std::uint64_t offset, std::string_view data) override {
-    return RealFiles().WriteAt(path, offset, data);
-  }
-  bool Append(const std::string& path, std::string_view data) override { return RealFiles().Append(path, data); }
-  std::optional<std::uint64_t> Size(const std::string& path) override { return RealFiles().Size(path); }
-
- private:
-  std::string path_;
-  std::function<void()> before_;
-  Files* previous_ = nullptr;
-};
-
-using Failing = std::optional<WriteFails>;
 
 // A new patient's files are written on the network, then the network is lost
 // before the practice list on it could take the patient: either before the
@@ -206,16 +226,7 @@ TEST_F(DataRootTest, APatientAddedAsTheNetworkIsLostIsListedLocallyAndIntegrated
     ASSERT_TRUE(overview.Load(false, false));
     auto patient = Patient(c.last, "sprain");
     const std::string key = patient->DirectoryName();
-    const std::string away = folder.File("data-away");
-    auto lose = [&] { fs::rename(folder.File("data"), away); };
-    Failing cut;
-    if (c.whileSaving) {
-      cut.emplace(network + "povf.oxl", lose);
-    } else {
-      lose();
-      env.ui.ExpectMessage("Not able to Load Overview Data from '" + network + "povf.oxl'", Answer::Ok);
-    }
-    env.ui.ExpectMessage("Due to the Network Failure");
+    Failing cut = LoseNetwork(c.whileSaving);
     ASSERT_TRUE(overview.AddPatient(*patient));
     cut.reset();
     EXPECT_TRUE(root.LocalMode());
@@ -225,7 +236,7 @@ TEST_F(DataRootTest, APatientAddedAsTheNetworkIsLostIsListedLocallyAndIntegrated
     ASSERT_NE(local.FindPatient(key), nullptr) << "listed in the local file, with its files";
     EXPECT_EQ(local.FindPatient(key)->overview.presentingComplaint, "sprain");
 
-    fs::rename(away, folder.File("data"));
+    NetworkBack();
     ASSERT_TRUE(root.Reconnect());
     EXPECT_EQ(NetworkList().count(key), 1u);
     EXPECT_EQ(NetworkList().size(), c.whileSaving ? 4u : 3u);
@@ -248,23 +259,14 @@ TEST_F(DataRootTest, AChangeToldAsTheNetworkIsLostIsKept) {
     ASSERT_TRUE(lee->LoadOverview());
     lee->overview.presentingComplaint = c.complaint;
     ASSERT_TRUE(lee->SaveOverview());
-    const std::string away = folder.File("data-away");
-    auto lose = [&] { fs::rename(folder.File("data"), away); };
-    Failing cut;
-    if (c.whileSaving) {
-      cut.emplace(network + "povf.oxl", lose);
-    } else {
-      lose();
-      env.ui.ExpectMessage("Not able to Load Overview Data from", Answer::Ok);
-    }
-    env.ui.ExpectMessage("Due to the Network Failure");
+    Failing cut = LoseNetwork(c.whileSaving);
     ASSERT_TRUE(overview.NotifyChange(*lee));
     cut.reset();
     auto local = Named("Lee");
     ASSERT_TRUE(local->LoadOverview());
     EXPECT_EQ(local->overview.presentingComplaint, c.complaint);
 
-    fs::rename(away, folder.File("data"));
+    NetworkBack();
     ASSERT_TRUE(root.Reconnect());
     auto again = Named("Lee");
     ASSERT_TRUE(again->LoadOverview());
@@ -276,9 +278,7 @@ TEST_F(DataRootTest, AChangeToldAsTheNetworkIsLostIsKept) {
 TEST_F(DataRootTest, ADischargeCutOffByALostNetworkIsMadeLocally) {
   DataRoot root(setup, overview, network);
   ASSERT_TRUE(overview.Load(false, false));
-  Failing cut;
-  cut.emplace(network + "povf.oxl", [&] { fs::rename(folder.File("data"), folder.File("data-away")); });
-  env.ui.ExpectMessage("Due to the Network Failure");
+  Failing cut = LoseNetwork(true);
   ASSERT_TRUE(overview.RemovePatient(*Named("Moss")));
   cut.reset();
   EXPECT_TRUE(root.LocalMode());
@@ -295,18 +295,12 @@ TEST_F(DataRootTest, ADischargeCutOffByALostNetworkIsMadeLocally) {
 struct IntegrationError {
   const char* name;
   std::function<void(DataRootTest&, Failing&)> arrange;  // the network is back
-  std::vector<std::pair<const char*, Answer>> messages;
+  std::vector<const char*> messages;  // each answered with OK
 };
 
 void PrintTo(const IntegrationError& error, std::ostream* out) { *out << error.name; }
 
-class IntegrationErrorTest : public DataRootTest, public ::testing::WithParamInterface<IntegrationError> {
- public:
-  static std::string LocalPatient(const PatientSetup& setup, const char* last) {
-    return setup.LocalAlternateRoot() + "ptdt/" + last + "#Ann#06-09-1975/";
-  }
-  std::string NetworkPatient(const char* last) const { return network + "ptdt/" + last + "#Ann#06-09-1975/"; }
-};
+class IntegrationErrorTest : public DataRootTest, public ::testing::WithParamInterface<IntegrationError> {};
 
 TEST_P(IntegrationErrorTest, StopsAndKeepsTheLocalFolder) {
   DataRoot root(setup, overview, network);
@@ -320,21 +314,21 @@ TEST_P(IntegrationErrorTest, StopsAndKeepsTheLocalFolder) {
   ASSERT_TRUE(lee->LoadBackground(setup.practicePassword, "", true));
   lee->background.address = "2 Hill Street";
   ASSERT_TRUE(lee->SaveBackground(setup.practicePassword, "", false, false));
-  fs::rename(away, folder.File("data"));
-  const std::string leeOnNetwork = *Decoded(NetworkPatient("Lee") + "ptbd.oxl", setup.practicePassword);
+  NetworkBack();
+  const std::string leeOnNetwork = *Decoded(Remote("Lee") + "ptbd.oxl", setup.practicePassword);
 
   Failing failing;
   GetParam().arrange(*this, failing);
-  for (const auto& [text, answer] : GetParam().messages) env.ui.ExpectMessage(text, answer);
+  for (const char* text : GetParam().messages) env.ui.ExpectMessage(text);
   EXPECT_FALSE(root.Reconnect());
   failing.reset();
   EXPECT_TRUE(root.LocalMode());
   EXPECT_EQ(setup.dataRoot, setup.LocalAlternateRoot());
-  EXPECT_TRUE(fs::exists(LocalPatient(setup, "Nye") + "ptbd.oxl"));
-  EXPECT_TRUE(fs::exists(LocalPatient(setup, "Nye") + "pdf30000.oxl"));
-  const auto leeHere = Decoded(LocalPatient(setup, "Lee") + "ptbd.oxl", setup.practicePassword);
+  EXPECT_TRUE(fs::exists(Local("Nye") + "ptbd.oxl"));
+  EXPECT_TRUE(fs::exists(Local("Nye") + "pdf30000.oxl"));
+  const auto leeHere = Decoded(Local("Lee") + "ptbd.oxl", setup.practicePassword);
   ASSERT_TRUE(leeHere);
-  const auto leeNow = Decoded(NetworkPatient("Lee") + "ptbd.oxl", setup.practicePassword);
+  const auto leeNow = Decoded(Remote("Lee") + "ptbd.oxl", setup.practicePassword);
   EXPECT_TRUE(leeNow == leeOnNetwork || leeNow == leeHere) << "the network's copy of Lee is kept or replaced whole";
 }
 
@@ -345,45 +339,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         IntegrationError{"LeeInUseElsewhere",
                          [](DataRootTest& f, Failing&) {
-                           const Marker marker{"202612151500", "Ward 2", "host-b"};
-                           ASSERT_TRUE(PatientFixture::Encoded(f.network + "ptdt/Lee#Ann#06-09-1975/mk.oxl", MarkerText(marker, "f"),
-                                               f.setup.practicePassword));
+                           const std::string marker = MarkerText({"202612151500", "Ward 2", "host-b"}, "f");
+                           ASSERT_TRUE(
+                               PatientFixture::Encoded(f.Remote("Lee") + "mk.oxl", marker, f.setup.practicePassword));
                          },
-                         {{"This Patient's record is marked out as being used", Answer::Ok},
-                          {"Cannot continue Integration as patients being integrated in use", Answer::Ok}}},
+                         {"This Patient's record is marked out as being used",
+                          "Cannot continue Integration as patients being integrated in use"}},
         IntegrationError{"UnknownFolderName",
                          [](DataRootTest& f, Failing&) {
                            fs::create_directories(f.setup.LocalAlternateRoot() + "ptdt/Nobody");
                          },
-                         {{"Unknown error 1868 'Nobody'", Answer::Ok}}},
+                         {"Unknown error 1868 'Nobody'"}},
         IntegrationError{"NewPatientFolderCannotBeMade",
                          [](DataRootTest& f, Failing&) { WriteFile(f.network + "ptdt/Nye#Ann#06-09-1975", "a file"); },
-                         {{"Unable to copy new patient's directory/Folder name to Network data", Answer::Ok}}},
+                         {"Unable to copy new patient's directory/Folder name to Network data"}},
         IntegrationError{"NewPatientFileUnreadable1576",
-                         [](DataRootTest& f, Failing&) {
-                           WriteFile(f.setup.LocalAlternateRoot() + "ptdt/Nye#Ann#06-09-1975/pdf31000.oxl", kTooLarge);
-                         },
-                         {{"Unexpected error 1576", Answer::Ok}}},
+                         [](DataRootTest& f, Failing&) { WriteFile(f.Local("Nye") + "pdf31000.oxl", kTooLarge); },
+                         {"Unexpected error 1576"}},
         IntegrationError{"NewPatientFileNotWritten1582",
-                         [](DataRootTest& f, Failing& failing) {
-                           failing.emplace(f.network + "ptdt/Nye#Ann#06-09-1975/pdf30000.oxl");
-                         },
-                         {{"Unexpected error 1582", Answer::Ok}}},
+                         [](DataRootTest& f, Failing& failing) { failing.emplace(f.Remote("Nye") + "pdf30000.oxl"); },
+                         {"Unexpected error 1582"}},
         IntegrationError{"NewerLocalCopyUnreadable1762",
-                         [](DataRootTest& f, Failing&) {
-                           WriteFile(f.setup.LocalAlternateRoot() + "ptdt/Lee#Ann#06-09-1975/povd.oxl", kTooLarge);
-                         },
-                         {{"failed local load    1762", Answer::Ok}}},
+                         [](DataRootTest& f, Failing&) { WriteFile(f.Local("Lee") + "povd.oxl", kTooLarge); },
+                         {"failed local load    1762"}},
         IntegrationError{"NewerCopyNotWritten1766",
-                         [](DataRootTest& f, Failing& failing) {
-                           failing.emplace(f.network + "ptdt/Lee#Ann#06-09-1975/ptbd.oxl");
-                         },
-                         {{"failed to save to network 1766", Answer::Ok}}},
+                         [](DataRootTest& f, Failing& failing) { failing.emplace(f.Remote("Lee") + "ptbd.oxl"); },
+                         {"failed to save to network 1766"}},
         IntegrationError{"NetworkOverviewUndecodable",
                          [](DataRootTest& f, Failing&) {
-                           ASSERT_TRUE(PatientFixture::Encoded(f.network + "povf.oxl", "<VERSION>2.0</VERSION>", "another-password"));
+                           ASSERT_TRUE(PatientFixture::Encoded(f.network + "povf.oxl", "<VERSION>2.0</VERSION>",
+                                                               "another-password"));
                          },
-                         {{"unable to decrypt povf.oxl at network to integrate it", Answer::Ok}}}),
+                         {"unable to decrypt povf.oxl at network to integrate it"}}),
     [](const ::testing::TestParamInfo<IntegrationError>& which) { return std::string(which.param.name); });
 
 // While the network was lost, this computer added a page numbered 40000 to
@@ -414,7 +401,7 @@ TEST_F(DataRootTest, PagesNumberedAlikeOnBothSidesStayApartInTheMergedHistory) {
   const std::string networkLee = away + "/ptdt/Lee#Ann#06-09-1975/";
   ASSERT_TRUE(Encoded(networkLee + "phx.oxl", "<VERSION>2.0</VERSION>" + HistoryText(there), setup.practicePassword));
   ASSERT_TRUE(Encoded(networkLee + "pdf40000.oxl", "page made there", setup.practicePassword));
-  fs::rename(away, folder.File("data"));
+  NetworkBack();
 
   env.ui.ExpectMessage("The page 'pdf40000.oxl' of Lee#Ann#06-09-1975 was made both on this computer and on the "
                        "network. This computer's copy is kept as 'pdf");
@@ -455,7 +442,7 @@ TEST_F(DataRootTest, TheOpenRecordsStagedPagesAreNotTakenForPagesMadeTwice) {
   env.ui.ExpectMessage("Due to the Network Failure");
   ASSERT_TRUE(root.ConfirmDataRoot());
   ASSERT_NE(ReadFile(lee->PatientPath(page)), onNetwork) << "scrambled again";
-  fs::rename(away, folder.File("data"));
+  NetworkBack();
 
   ASSERT_TRUE(root.Reconnect());
   auto again = Named("Lee");
