@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "crypto/scrambler.h"
+#include "document/tagged_text.h"
 #include "patient/patient_names.h"
 #include "patient/store_files.h"
 #include "platform/file_lock.h"
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 
 const char kNoLocalOverview[] = "Unable to create local povf.oxl to save practice overview data to !! error 1286";
 const char kUnidentified[] = "not happy to delete this unidentified file !!";
+const char kReadFailed1576[] = "Unexpected error 1576";
 const char kWriteFailed1582[] = "Unexpected error 1582";
 const char kNetworkOverviewUnreadable[] = "unable to re-integrate povf as cannot read at network";
 constexpr std::uint64_t kMaxFile = static_cast<std::uint64_t>(Scrambler::kMaxFileSize);
@@ -177,9 +179,11 @@ bool DataRoot::Reconnect() {
 }
 
 // The newer-copy rule for "ptbd.oxl" and "povd.oxl": the network copy stays
-// when it is as new or newer; otherwise it is first moved aside under its
-// name with the last 8 digits of the local copy's time, and the local copy
-// written over it.
+// when it is as new or newer; otherwise it is first kept under its name with
+// the last 8 digits of the local copy's time, and the local copy written
+// over it. The backup is a copy, not a rename, so that the network copy stays
+// in place until the local one replaces it in one step: a failed write leaves
+// the patient's file where the other computers read it.
 bool DataRoot::NewerCopy(PatientRecord& record, const std::string& name) {
   const std::string local = setup_.LocalAlternateRoot() + "ptdt/" + record.DirectoryName() + "/" + name;
   const std::string network = record.PatientPath(name);
@@ -191,12 +195,16 @@ bool DataRoot::NewerCopy(PatientRecord& record, const std::string& name) {
   if (Exists(network)) {
     std::string digits = std::to_string(localTime);
     if (digits.size() > 8) digits = digits.substr(digits.size() - 8);
-    const std::string backup = record.PatientPath(name.substr(0, name.size() - 4) + digits + ".oxl");
-    const std::string kept = Exists(backup) ? RenameAside(network, "-" + digits) : std::string();
-    if ((kept.empty() && RenameNoReplace(network, backup) != 0) || Exists(network)) {
+    const std::string stem = record.PatientPath(name.substr(0, name.size() - 4) + digits);
+    std::string backup = stem + ".oxl";
+    for (int n = 2; Exists(backup) && n <= 100; ++n) backup = stem + "-" + std::to_string(n) + ".oxl";
+    const std::optional<std::string> old = TheFiles().ReadAll(network, kMaxFile);
+    if (!old || Exists(backup) || !TheFiles().WriteAtomic(backup, *old)) {
       ShowMessage("unable to make backup copy before overwriting at network");
       return false;
     }
+    std::error_code error;
+    fs::last_write_time(backup, fs::last_write_time(network, error), error);
   }
   const std::optional<std::string> bytes = TheFiles().ReadAll(local, kMaxFile);
   if (!bytes) {
@@ -206,6 +214,109 @@ bool DataRoot::NewerCopy(PatientRecord& record, const std::string& name) {
   if (!TheFiles().WriteAtomic(network, *bytes)) {
     ShowMessage("failed to save to network 1766");
     return false;
+  }
+  return true;
+}
+
+// Two copies of one page: the same bytes, or the same text under the
+// practice password. Scrambling is seeded by the time, so a page scrambled
+// again (the open record's pages staged for the stores and written back here
+// when the network was lost) has other bytes but is the same page.
+bool DataRoot::SamePage(const std::string& here, const std::string& therePath) {
+  const std::optional<std::string> there = TheFiles().ReadAll(therePath, kMaxFile);
+  if (!there) return false;
+  if (*there == here) return true;
+  Scrambler& scrambler = PatientScrambler();
+  scrambler.Clear();
+  if (!scrambler.AppendText(here) || !scrambler.Decode(setup_.practicePassword)) return false;
+  const std::string plain(scrambler.Text());
+  scrambler.Clear();
+  return scrambler.AppendText(*there) && scrambler.Decode(setup_.practicePassword) && scrambler.Text() == plain;
+}
+
+// Pages that this computer and the network numbered alike but that hold
+// different pages. The histories are merged page by page number, so this
+// computer's page takes a number free on both sides, in its file name and in
+// the local history's page list, before the merge; each renumbering is told.
+// The local folder stays consistent at every step: the page is copied to its
+// new name, the history rewritten, and only then the old file removed.
+bool DataRoot::SeparateClashingPages(PatientRecord& record, const std::string& localFolder, const std::string& name) {
+  std::vector<std::pair<std::string, std::string>> clashes;  // file name, its bytes
+  for (const std::string& file : OxlFiles(localFolder)) {
+    if (!PageNumberOfFile(file) || !Exists(record.PatientPath(file))) continue;
+    std::optional<std::string> here = TheFiles().ReadAll(localFolder + file, kMaxFile);
+    if (!here) {
+      ShowMessage(kReadFailed1576);
+      return false;
+    }
+    if (!SamePage(*here, record.PatientPath(file))) clashes.emplace_back(file, std::move(*here));
+  }
+  if (clashes.empty()) return true;
+
+  History history;
+  const std::string historyPath = localFolder + "phx.oxl";
+  const bool hasHistory = Exists(historyPath);
+  Scrambler& scrambler = PatientScrambler();
+  if (hasHistory) {
+    if (!scrambler.LoadFile(historyPath) || !scrambler.Decode(setup_.practicePassword)) {
+      ShowMessage(kReadFailed1576);
+      return false;
+    }
+    if (!ReadHistoryText(scrambler.Text(), history)) return false;  // told by the reader
+  }
+
+  // New numbers: not listed in the local history, no file on either side.
+  record.history.pages = history.pages;
+  std::vector<std::string> renamed;
+  auto removeMade = [&] {
+    std::error_code error;
+    for (const std::string& made : renamed) fs::remove(localFolder + made, error);
+  };
+  for (const auto& [file, bytes] : clashes) {
+    std::int32_t number = 0;
+    for (int tries = 0; tries < 1000 && number == 0; ++tries) {
+      const std::int32_t candidate = record.NewPageNumber();
+      const std::string page = PageFileName(candidate);
+      if (candidate != 0 && !Exists(record.PatientPath(page)) && !Exists(localFolder + page)) number = candidate;
+    }
+    if (number == 0 || !TheFiles().WriteAtomic(localFolder + PageFileName(number), bytes)) {
+      record.history.pages.clear();
+      removeMade();
+      ShowMessage(kWriteFailed1582);
+      return false;
+    }
+    renamed.push_back(PageFileName(number));
+    PatientPage reserved;
+    reserved.number = number;
+    record.history.pages.push_back(reserved);
+    const std::int32_t old = *PageNumberOfFile(file);
+    for (PatientPage& page : history.pages) {
+      if (page.number == old) page.number = number;
+    }
+  }
+  record.history.pages.clear();
+  if (hasHistory) {
+    std::string text;
+    WriteField(text, "VERSION", RecordVersion());
+    text += HistoryText(history);
+    scrambler.Clear();
+    if (!scrambler.AppendText(text) || !scrambler.Encode(setup_.practicePassword) ||
+        scrambler.SaveFile(historyPath) != Scrambler::kWritten) {
+      removeMade();
+      ShowMessage(kWriteFailed1582);
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < clashes.size(); ++i) {
+    std::error_code error;
+    if (!fs::remove(localFolder + clashes[i].first, error)) {
+      ShowMessage(kWriteFailed1582);
+      return false;
+    }
+    ShowMessage("The page '" + clashes[i].first + "' of " + name +
+                    " was made both on this computer and on the network. This computer's copy is kept as '" +
+                    renamed[i] + "'.",
+                "", Buttons::Ok, Icon::Information);
   }
   return true;
 }
@@ -228,7 +339,7 @@ bool DataRoot::IntegratePatient(const std::string& name, std::vector<OverviewEnt
     ShowMessage("Cannot continue Integration as patients being integrated in use");
     return false;
   }
-  bool ok = true;
+  bool ok = !onNetwork || SeparateClashingPages(*record, localFolder, name);
   for (const std::string& file : OxlFiles(localFolder)) {
     if (!ok) break;
     if (file == "mk.oxl") continue;
@@ -245,33 +356,18 @@ bool DataRoot::IntegratePatient(const std::string& name, std::vector<OverviewEnt
     }
     const std::optional<std::string> bytes = TheFiles().ReadAll(localFolder + file, kMaxFile);
     if (!bytes) {
-      ShowMessage("Unexpected error 1576");
+      ShowMessage(kReadFailed1576);
       ok = false;
       break;
     }
-    std::string target = record->PatientPath(file);
+    const std::string target = record->PatientPath(file);
     if (Exists(target)) {
-      const std::optional<std::string> there = TheFiles().ReadAll(target, kMaxFile);
-      if (there == bytes) continue;
-      // Two pages numbered alike, one made here and one on the network: this
-      // computer's copy is kept under a number that is free on both sides.
-      std::int32_t number = 0;
-      for (int tries = 0; tries < 1000 && number == 0; ++tries) {
-        const std::int32_t candidate = record->NewPageNumber();
-        const std::string page = "pdf" + std::to_string(candidate) + ".oxl";
-        if (candidate != 0 && !Exists(record->PatientPath(page)) && !Exists(localFolder + page)) number = candidate;
-      }
-      if (number == 0) {
-        ShowMessage(kWriteFailed1582);
-        ok = false;
-        break;
-      }
-      const std::string renamed = "pdf" + std::to_string(number) + ".oxl";
-      target = record->PatientPath(renamed);
-      ShowMessage("The page '" + file + "' of " + name +
-                      " was made both on this computer and on the network. This computer's copy is kept as '" +
-                      renamed + "'.",
-                  "", Buttons::Ok, Icon::Information);
+      // The same page on both sides; a different one appearing here since
+      // the clashes were separated keeps the local folder for the next try.
+      if (SamePage(*bytes, target)) continue;
+      ShowMessage(kWriteFailed1582);
+      ok = false;
+      break;
     }
     if (!TheFiles().WriteAtomic(target, *bytes)) {
       ShowMessage(kWriteFailed1582);

@@ -57,6 +57,8 @@ class DataRoot {
   PatientRecord* current = nullptr;
 
  private:
+  bool SamePage(const std::string& here, const std::string& therePath);
+  bool SeparateClashingPages(PatientRecord& record, const std::string& localFolder, const std::string& name);
   bool IntegratePatient(const std::string& name, std::vector<OverviewEntry>& integrated);
   bool NewerCopy(PatientRecord& record, const std::string& name);
   bool MergeOverview(std::vector<OverviewEntry>& integrated);

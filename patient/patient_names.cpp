@@ -86,6 +86,13 @@ std::optional<std::int32_t> ParsePageNumber(std::string_view text) {
   return number;
 }
 
+std::string PageFileName(std::int32_t number) { return "pdf" + std::to_string(number) + ".oxl"; }
+
+std::optional<std::int32_t> PageNumberOfFile(std::string_view file) {
+  if (file.size() < 8 || file.substr(0, 3) != "pdf" || file.substr(file.size() - 4) != ".oxl") return std::nullopt;
+  return ParsePageNumber(file.substr(3, file.size() - 7));
+}
+
 bool IsPageExtension(std::string_view extension) {
   if (extension.size() < 2 || extension.size() > 5 || extension[0] != '.') return false;
   for (char c : extension.substr(1)) {

@@ -42,6 +42,10 @@ void ShowUnknownFolderName(std::string_view folderName);
 
 // A page number as stored: 1 to 9 digits, not 0.
 std::optional<std::int32_t> ParsePageNumber(std::string_view text);
+// The file of a page, "pdfN.oxl", and the number of such a file name (no
+// value for any other name).
+std::string PageFileName(std::int32_t number);
+std::optional<std::int32_t> PageNumberOfFile(std::string_view file);
 // A page extension: "." and 1 to 4 ASCII letters or digits.
 bool IsPageExtension(std::string_view extension);
 

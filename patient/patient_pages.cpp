@@ -28,8 +28,6 @@ std::string& ProgramRecordVersion() {
   return version;
 }
 
-std::string PageFileName(std::int32_t number) { return "pdf" + std::to_string(number) + ".oxl"; }
-
 std::string ExtensionOf(const std::string& path) {
   const std::string name = std::filesystem::path(path).filename().string();
   const std::size_t dot = name.rfind('.');
@@ -158,8 +156,7 @@ std::vector<std::string> PatientRecord::StagedPageFiles() const {
   if (folder.empty() || !std::filesystem::is_directory(folder, error)) return staged;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() < 8 || name.compare(0, 3, "pdf") != 0 || name.compare(name.size() - 4, 4, ".oxl") != 0) continue;
-    const auto number = ParsePageNumber(std::string_view(name).substr(3, name.size() - 7));
+    const auto number = PageNumberOfFile(name);
     if (number && numbers.count(*number) != 0 && entry.is_regular_file(error)) staged.push_back(entry.path().string());
   }
   std::sort(staged.begin(), staged.end());

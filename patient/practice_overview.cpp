@@ -334,74 +334,120 @@ bool PracticeOverview::CreateFile() {
   return true;
 }
 
+bool PracticeOverview::FollowDataRoot(const std::string& written, PatientRecord& listed) {
+  if (setup_.dataRoot == written) return true;
+  return listed.SaveBackground(setup_.practicePassword, "", false, false) && listed.SaveOverview();
+}
+
 bool PracticeOverview::AddPatient(const PatientRecord& record) {
   const std::string directory = record.DirectoryName();
   if (directory.empty()) return false;
-  if (!Load(true, false) && !HeldOpen()) return false;
-  bool listed = Find(directory) != nullptr;
-  for (const OverviewEntry& entry : unread_) listed = listed || entry.directory == directory;
-  if (listed) {
-    Release();
-    return false;
-  }
-  auto copy = std::make_unique<PatientRecord>(setup_);
-  CopyData(record, *copy);
-  const std::string povd = copy->PatientPath("povd.oxl");
-  const std::string ptbd = copy->PatientPath("ptbd.oxl");
-  list_.push_back(Listed{std::move(copy), OverviewEntry{directory, FileSeconds(povd), FileSeconds(ptbd)},
-                         ModifiedNanoseconds(povd), ModifiedNanoseconds(ptbd)});
-  if (!Save()) {
+  const std::string written = setup_.dataRoot;  // where the caller wrote the record's files
+  // A network lost on the way moves the work to the local alternate folder
+  // (SwitchToLocal, reached through confirmDataRoot); the addition is then
+  // made there, once more at most.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::string root = setup_.dataRoot;
+    if (!Load(true, false) && !HeldOpen()) return false;
+    bool listed = Find(directory) != nullptr;
+    for (const OverviewEntry& entry : unread_) listed = listed || entry.directory == directory;
+    if (listed) {
+      Release();
+      // After a save cut off by the loss, the local list was made from this
+      // one with the patient in it.
+      return attempt > 0;
+    }
+    auto copy = std::make_unique<PatientRecord>(setup_);
+    CopyData(record, *copy);
+    if (!FollowDataRoot(written, *copy)) {
+      Release();
+      return false;
+    }
+    const std::string povd = copy->PatientPath("povd.oxl");
+    const std::string ptbd = copy->PatientPath("ptbd.oxl");
+    list_.push_back(Listed{std::move(copy), OverviewEntry{directory, FileSeconds(povd), FileSeconds(ptbd)},
+                           ModifiedNanoseconds(povd), ModifiedNanoseconds(ptbd)});
+    if (Save()) return true;
     list_.pop_back();
-    return false;
+    if (setup_.dataRoot == root) return false;
   }
-  return true;
+  return false;
 }
 
 bool PracticeOverview::NotifyChange(const PatientRecord& record) {
   const std::string directory = record.DirectoryName();
   if (directory.empty()) return false;
-  const std::string povd = record.PatientPath("povd.oxl");
-  const std::string ptbd = record.PatientPath("ptbd.oxl");
-  const std::int64_t povdNs = ModifiedNanoseconds(povd);
-  const std::int64_t ptbdNs = ModifiedNanoseconds(ptbd);
-  if (!Load(true, false) && !HeldOpen()) return false;
-  Listed* listed = Find(directory);
-  if (listed == nullptr) {
-    Release();
-    ShowMessage(kDischargedOnChange);
-    return false;
+  const std::string written = setup_.dataRoot;
+  // As in AddPatient: a save cut off by a lost network is made again on the
+  // local list, once.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string povd = record.PatientPath("povd.oxl");
+    std::string ptbd = record.PatientPath("ptbd.oxl");
+    std::int64_t povdNs = ModifiedNanoseconds(povd);
+    std::int64_t ptbdNs = ModifiedNanoseconds(ptbd);
+    const std::string root = setup_.dataRoot;
+    if (!Load(true, false) && !HeldOpen()) return false;
+    Listed* listed = Find(directory);
+    if (listed == nullptr) {
+      Release();
+      ShowMessage(kDischargedOnChange);
+      return false;
+    }
+    CopyData(record, *listed->record);
+    if (setup_.dataRoot != written) {
+      // The local copies were made from the list as it stood: the record's
+      // new data is written over them.
+      if (!FollowDataRoot(written, *listed->record)) {
+        Release();
+        break;
+      }
+      povd = listed->record->PatientPath("povd.oxl");
+      ptbd = listed->record->PatientPath("ptbd.oxl");
+      povdNs = ModifiedNanoseconds(povd);
+      ptbdNs = ModifiedNanoseconds(ptbd);
+    }
+    // Only a file written since this computer last read or wrote it gets a
+    // new time: the other computers re-read just that file.
+    if (povdNs != listed->povdWritten) {
+      listed->entry.povdTime = ForwardTime(povdNs / 1000000000, listed->entry.povdTime);
+    }
+    if (ptbdNs != listed->ptbdWritten) {
+      listed->entry.ptbdTime = ForwardTime(ptbdNs / 1000000000, listed->entry.ptbdTime);
+    }
+    listed->povdWritten = povdNs;
+    listed->ptbdWritten = ptbdNs;
+    if (Save()) return true;
+    if (setup_.dataRoot == root) break;
   }
-  CopyData(record, *listed->record);
-  // Only a file written since this computer last read or wrote it gets a new
-  // time: the other computers re-read just that file.
-  if (povdNs != listed->povdWritten) listed->entry.povdTime = ForwardTime(povdNs / 1000000000, listed->entry.povdTime);
-  if (ptbdNs != listed->ptbdWritten) listed->entry.ptbdTime = ForwardTime(ptbdNs / 1000000000, listed->entry.ptbdTime);
-  listed->povdWritten = povdNs;
-  listed->ptbdWritten = ptbdNs;
-  if (!Save()) {
-    ShowMessage(kNotifyFailed);
-    return false;
-  }
-  return true;
+  ShowMessage(kNotifyFailed);
+  return false;
 }
 
 bool PracticeOverview::RemovePatient(const PatientRecord& record) {
   const std::string directory = record.DirectoryName();
   if (directory.empty()) return false;
-  if (!Load(true, false) && !HeldOpen()) return false;
-  Listed* listed = Find(directory);
-  if (listed == nullptr) {
-    Release();
-    ShowMessage(
-        "The patient that you are TRYING to DELETE appears to have been discharged ... so no alteration is allowed");
-    return false;
+  // As in AddPatient: a save cut off by a lost network is made again on the
+  // local list, once.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::string root = setup_.dataRoot;
+    if (!Load(true, false) && !HeldOpen()) return false;
+    Listed* listed = Find(directory);
+    if (listed == nullptr) {
+      Release();
+      // After a save cut off by the loss, the local list was made from this
+      // one without the patient.
+      if (attempt > 0) return true;
+      ShowMessage(
+          "The patient that you are TRYING to DELETE appears to have been discharged ... so no alteration is "
+          "allowed");
+      return false;
+    }
+    list_.erase(list_.begin() + (listed - list_.data()));
+    if (Save()) return true;
+    if (setup_.dataRoot == root) break;
   }
-  list_.erase(list_.begin() + (listed - list_.data()));
-  if (!Save()) {
-    ShowMessage(kNotifyFailed);
-    return false;
-  }
-  return true;
+  ShowMessage(kNotifyFailed);
+  return false;
 }
 
 }  // namespace lantern

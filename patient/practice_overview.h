@@ -88,12 +88,17 @@ class PracticeOverview {
   bool CreateFile();
 
   // Adds a copy of the record (its files must be written) to the list; false
-  // when it is listed already or the list cannot be saved.
+  // when it is listed already or the list cannot be saved. When the network
+  // is lost on the way, the patient is listed, with its files, in the local
+  // alternate folder that the work moved to.
   bool AddPatient(const PatientRecord& record);
   // Tells the other computers that the record's files were written: its new
   // times go into the file, and the listed copy takes the record's data.
+  // A network lost on the way: as in AddPatient, the change is made in the
+  // local alternate folder, the record's files written there again.
   bool NotifyChange(const PatientRecord& record);
-  // Removes the record from the list (discharge).
+  // Removes the record from the list (discharge); on the local list when the
+  // network is lost while it is saved.
   bool RemovePatient(const PatientRecord& record);
   // False when a listed patient has the same names, date of birth and
   // duplicate number.
@@ -121,6 +126,10 @@ class PracticeOverview {
   bool Lock();
   std::optional<Stamp> StampOf(const std::string& path) const;
   bool Merge(const std::vector<OverviewEntry>& entries);
+  // When the data root is no longer `written`, where the caller wrote the
+  // record's files (the network was lost meanwhile), writes them again from
+  // `listed` into the data root in use. False after a message.
+  bool FollowDataRoot(const std::string& written, PatientRecord& listed);
   Listed* Find(std::string_view directory);
 
   PatientSetup& setup_;

@@ -4,14 +4,57 @@
 #include <sys/mount.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
+#include "patient/patient_names.h"
+#include "platform/files.h"
 #include "practice_fixture.h"
 
 namespace lantern::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The real file system, except that the first whole-file write of one path
+// fails, after `before` ran (the network folder going away, say).
+class WriteFails final : public Files {
+ public:
+  explicit WriteFails(std::string path, std::function<void()> before = [] {})
+      : path_(std::move(path)), before_(std::move(before)) {
+    previous_ = SetFiles(this);
+  }
+  ~WriteFails() override { SetFiles(previous_); }
+  std::optional<std::string> ReadAll(const std::string& path, std::uint64_t maxSize) override {
+    return RealFiles().ReadAll(path, maxSize);
+  }
+  std::optional<std::string> ReadAt(const std::string& path, std::uint64_t offset, std::uint64_t size) override {
+    return RealFiles().ReadAt(path, offset, size);
+  }
+  bool WriteAtomic(const std::string& path, std::string_view data) override {
+    if (path == path_ && before_) {
+      std::exchange(before_, nullptr)();
+      return false;
+    }
+    return RealFiles().WriteAtomic(path, data);
+  }
+  bool WriteAt(const std::string& path, std::uint64_t offset, std::string_view data) override {
+    return RealFiles().WriteAt(path, offset, data);
+  }
+  bool Append(const std::string& path, std::string_view data) override { return RealFiles().Append(path, data); }
+  std::optional<std::uint64_t> Size(const std::string& path) override { return RealFiles().Size(path); }
+
+ private:
+  std::string path_;
+  std::function<void()> before_;
+  Files* previous_ = nullptr;
+};
+
+using Failing = std::optional<WriteFails>;
 
 class DataRootTest : public PracticeFixture {
  public:
@@ -26,6 +69,25 @@ class DataRootTest : public PracticeFixture {
     }
     return names;
   }
+  // A patient's folder in the local alternate folder and on the network.
+  std::string Local(const char* last) const { return setup.LocalAlternateRoot() + "ptdt/" + last + "#Ann#06-09-1975/"; }
+  std::string Remote(const char* last) const { return network + "ptdt/" + last + "#Ann#06-09-1975/"; }
+  // The network folder goes away: now (the next load of the practice list
+  // asks, then the work moves to the local alternate folder), or as the list
+  // is next saved there.
+  Failing LoseNetwork(bool whileSaving) {
+    auto lose = [this] { fs::rename(folder.File("data"), folder.File("data-away")); };
+    Failing cut;
+    if (whileSaving) {
+      cut.emplace(network + "povf.oxl", lose);
+    } else {
+      lose();
+      env.ui.ExpectMessage("Not able to Load Overview Data from '" + network + "povf.oxl'", Answer::Ok);
+    }
+    env.ui.ExpectMessage("Due to the Network Failure");
+    return cut;
+  }
+  void NetworkBack() { fs::rename(folder.File("data-away"), folder.File("data")); }
   std::string network;
 };
 
@@ -147,20 +209,250 @@ TEST_F(DataRootTest, ReadOnlyNetworkSwitchesToLocalAndIntegratesWhenWritableAgai
   EXPECT_FALSE(fs::exists(setup.LocalAlternateRoot()));
 }
 
-TEST_F(DataRootTest, IntegrationErrorKeepsTheLocalFolder) {
+
+// A new patient's files are written on the network, then the network is lost
+// before the practice list on it could take the patient: either before the
+// list is read, or while it is being saved. The patient is listed in the
+// local alternate folder with its files, and reaches the network's list at
+// integration.
+TEST_F(DataRootTest, APatientAddedAsTheNetworkIsLostIsListedLocallyAndIntegrated) {
+  struct Case {
+    bool whileSaving;
+    const char* last;
+  } cases[] = {{false, "Nye"}, {true, "Orr"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    DataRoot root(setup, overview, network);
+    ASSERT_TRUE(overview.Load(false, false));
+    auto patient = Patient(c.last, "sprain");
+    const std::string key = patient->DirectoryName();
+    Failing cut = LoseNetwork(c.whileSaving);
+    ASSERT_TRUE(overview.AddPatient(*patient));
+    cut.reset();
+    EXPECT_TRUE(root.LocalMode());
+    EXPECT_NE(overview.FindPatient(key), nullptr);
+    PracticeOverview local(setup);
+    ASSERT_TRUE(local.Load(false, true));
+    ASSERT_NE(local.FindPatient(key), nullptr) << "listed in the local file, with its files";
+    EXPECT_EQ(local.FindPatient(key)->overview.presentingComplaint, "sprain");
+
+    NetworkBack();
+    ASSERT_TRUE(root.Reconnect());
+    EXPECT_EQ(NetworkList().count(key), 1u);
+    EXPECT_EQ(NetworkList().size(), c.whileSaving ? 4u : 3u);
+  }
+}
+
+// Lee's new complaint is written on the network, which is lost before the
+// change is told or while it is saved: the local copies made from the list
+// as it stood must not undo it, on this computer or at integration.
+TEST_F(DataRootTest, AChangeToldAsTheNetworkIsLostIsKept) {
+  struct Case {
+    bool whileSaving;
+    const char* complaint;
+  } cases[] = {{false, "fever"}, {true, "rash"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.complaint);
+    DataRoot root(setup, overview, network);
+    ASSERT_TRUE(overview.Load(false, false));
+    auto lee = Named("Lee");
+    ASSERT_TRUE(lee->LoadOverview());
+    lee->overview.presentingComplaint = c.complaint;
+    ASSERT_TRUE(lee->SaveOverview());
+    Failing cut = LoseNetwork(c.whileSaving);
+    ASSERT_TRUE(overview.NotifyChange(*lee));
+    cut.reset();
+    auto local = Named("Lee");
+    ASSERT_TRUE(local->LoadOverview());
+    EXPECT_EQ(local->overview.presentingComplaint, c.complaint);
+
+    NetworkBack();
+    ASSERT_TRUE(root.Reconnect());
+    auto again = Named("Lee");
+    ASSERT_TRUE(again->LoadOverview());
+    EXPECT_EQ(again->overview.presentingComplaint, c.complaint);
+  }
+}
+
+// A discharge whose save is cut off by the loss is made on the local list.
+TEST_F(DataRootTest, ADischargeCutOffByALostNetworkIsMadeLocally) {
+  DataRoot root(setup, overview, network);
+  ASSERT_TRUE(overview.Load(false, false));
+  Failing cut = LoseNetwork(true);
+  ASSERT_TRUE(overview.RemovePatient(*Named("Moss")));
+  cut.reset();
+  EXPECT_TRUE(root.LocalMode());
+  PracticeOverview local(setup);
+  ASSERT_TRUE(local.Load(false, true));
+  EXPECT_EQ(local.FindPatient("Moss#Ann#06-09-1975"), nullptr);
+  EXPECT_NE(local.FindPatient("Lee#Ann#06-09-1975"), nullptr);
+}
+
+// Integration stops at the first error, says why, and keeps the local
+// alternate folder (and local mode) for the next try; the network keeps every
+// patient file it had. Lee and Moss were listed before the network was lost,
+// Nye was added while it was away.
+struct IntegrationError {
+  const char* name;
+  std::function<void(DataRootTest&, Failing&)> arrange;  // the network is back
+  std::vector<const char*> messages;  // each answered with OK
+};
+
+void PrintTo(const IntegrationError& error, std::ostream* out) { *out << error.name; }
+
+class IntegrationErrorTest : public DataRootTest, public ::testing::WithParamInterface<IntegrationError> {};
+
+TEST_P(IntegrationErrorTest, StopsAndKeepsTheLocalFolder) {
   DataRoot root(setup, overview, network);
   const std::string away = folder.File("data-away");
   fs::rename(folder.File("data"), away);
   env.ui.ExpectMessage("Due to the Network Failure");
   ASSERT_TRUE(root.ConfirmDataRoot());
-  fs::rename(away, folder.File("data"));
-  // The network's overview cannot be decoded: integration stops.
-  ASSERT_TRUE(Encoded(network + "povf.oxl", "<VERSION>2.0</VERSION>", "another-password"));
-  env.ui.ExpectMessage("unable to decrypt povf.oxl at network to integrate it");
+  auto nye = Patient("Nye");
+  ASSERT_TRUE(Encoded(nye->PatientPath("pdf30000.oxl"), "page made here", setup.practicePassword));
+  auto lee = Named("Lee");
+  ASSERT_TRUE(lee->LoadBackground(setup.practicePassword, "", true));
+  lee->background.address = "2 Hill Street";
+  ASSERT_TRUE(lee->SaveBackground(setup.practicePassword, "", false, false));
+  NetworkBack();
+  const std::string leeOnNetwork = *Decoded(Remote("Lee") + "ptbd.oxl", setup.practicePassword);
+
+  Failing failing;
+  GetParam().arrange(*this, failing);
+  for (const char* text : GetParam().messages) env.ui.ExpectMessage(text);
   EXPECT_FALSE(root.Reconnect());
+  failing.reset();
   EXPECT_TRUE(root.LocalMode());
   EXPECT_EQ(setup.dataRoot, setup.LocalAlternateRoot());
-  EXPECT_TRUE(fs::exists(setup.LocalAlternateRoot() + "ptdt/Lee#Ann#06-09-1975/ptbd.oxl"));
+  EXPECT_TRUE(fs::exists(Local("Nye") + "ptbd.oxl"));
+  EXPECT_TRUE(fs::exists(Local("Nye") + "pdf30000.oxl"));
+  const auto leeHere = Decoded(Local("Lee") + "ptbd.oxl", setup.practicePassword);
+  ASSERT_TRUE(leeHere);
+  const auto leeNow = Decoded(Remote("Lee") + "ptbd.oxl", setup.practicePassword);
+  EXPECT_TRUE(leeNow == leeOnNetwork || leeNow == leeHere) << "the network's copy of Lee is kept or replaced whole";
+}
+
+const std::string kTooLarge(2300000, 'x');  // beyond the largest file a scrambler holds
+
+INSTANTIATE_TEST_SUITE_P(
+    DataRoot, IntegrationErrorTest,
+    ::testing::Values(
+        IntegrationError{"LeeInUseElsewhere",
+                         [](DataRootTest& f, Failing&) {
+                           const std::string marker = MarkerText({"202612151500", "Ward 2", "host-b"}, "f");
+                           ASSERT_TRUE(
+                               PatientFixture::Encoded(f.Remote("Lee") + "mk.oxl", marker, f.setup.practicePassword));
+                         },
+                         {"This Patient's record is marked out as being used",
+                          "Cannot continue Integration as patients being integrated in use"}},
+        IntegrationError{"UnknownFolderName",
+                         [](DataRootTest& f, Failing&) {
+                           fs::create_directories(f.setup.LocalAlternateRoot() + "ptdt/Nobody");
+                         },
+                         {"Unknown error 1868 'Nobody'"}},
+        IntegrationError{"NewPatientFolderCannotBeMade",
+                         [](DataRootTest& f, Failing&) { WriteFile(f.network + "ptdt/Nye#Ann#06-09-1975", "a file"); },
+                         {"Unable to copy new patient's directory/Folder name to Network data"}},
+        IntegrationError{"NewPatientFileUnreadable1576",
+                         [](DataRootTest& f, Failing&) { WriteFile(f.Local("Nye") + "pdf31000.oxl", kTooLarge); },
+                         {"Unexpected error 1576"}},
+        IntegrationError{"NewPatientFileNotWritten1582",
+                         [](DataRootTest& f, Failing& failing) { failing.emplace(f.Remote("Nye") + "pdf30000.oxl"); },
+                         {"Unexpected error 1582"}},
+        IntegrationError{"NewerLocalCopyUnreadable1762",
+                         [](DataRootTest& f, Failing&) { WriteFile(f.Local("Lee") + "povd.oxl", kTooLarge); },
+                         {"failed local load    1762"}},
+        IntegrationError{"NewerCopyNotWritten1766",
+                         [](DataRootTest& f, Failing& failing) { failing.emplace(f.Remote("Lee") + "ptbd.oxl"); },
+                         {"failed to save to network 1766"}},
+        IntegrationError{"NetworkOverviewUndecodable",
+                         [](DataRootTest& f, Failing&) {
+                           ASSERT_TRUE(PatientFixture::Encoded(f.network + "povf.oxl", "<VERSION>2.0</VERSION>",
+                                                               "another-password"));
+                         },
+                         {"unable to decrypt povf.oxl at network to integrate it"}}),
+    [](const ::testing::TestParamInfo<IntegrationError>& which) { return std::string(which.param.name); });
+
+// While the network was lost, this computer added a page numbered 40000 to
+// Lee's record, and another computer on the network added its own page
+// 40000; each side's history lists its page. Integration keeps both pages,
+// each listed once and opening its own file, and says which was renumbered.
+TEST_F(DataRootTest, PagesNumberedAlikeOnBothSidesStayApartInTheMergedHistory) {
+  DataRoot root(setup, overview, network);
+  auto page = [](const char* description) {
+    PatientPage made;
+    made.number = 40000;
+    made.created = "202612151000";
+    made.description = description;
+    made.extension = ".txt";
+    made.enteredBy = "Hill Street Clinic";
+    return made;
+  };
+  const std::string away = folder.File("data-away");
+  fs::rename(folder.File("data"), away);
+  env.ui.ExpectMessage("Due to the Network Failure");
+  ASSERT_TRUE(root.ConfirmDataRoot());
+  auto lee = Named("Lee");
+  lee->history.pages.push_back(page("made here"));
+  ASSERT_TRUE(lee->SaveHistory());
+  ASSERT_TRUE(Encoded(lee->PatientPath("pdf40000.oxl"), "page made here", setup.practicePassword));
+  History there;
+  there.pages.push_back(page("made there"));
+  const std::string networkLee = away + "/ptdt/Lee#Ann#06-09-1975/";
+  ASSERT_TRUE(Encoded(networkLee + "phx.oxl", "<VERSION>2.0</VERSION>" + HistoryText(there), setup.practicePassword));
+  ASSERT_TRUE(Encoded(networkLee + "pdf40000.oxl", "page made there", setup.practicePassword));
+  NetworkBack();
+
+  env.ui.ExpectMessage("The page 'pdf40000.oxl' of Lee#Ann#06-09-1975 was made both on this computer and on the "
+                       "network. This computer's copy is kept as 'pdf");
+  ASSERT_TRUE(root.Reconnect());
+  auto again = Named("Lee");
+  ASSERT_TRUE(again->LoadHistory(false));
+  std::map<std::string, std::string> opened;  // description: what its page file holds
+  std::set<std::int32_t> numbers;
+  for (const PatientPage& listed : again->history.pages) {
+    numbers.insert(listed.number);
+    opened[listed.description] =
+        Decoded(again->PatientPath(PageFileName(listed.number)), setup.practicePassword).value_or("no file");
+  }
+  EXPECT_EQ(opened, (std::map<std::string, std::string>{{"made here", "page made here"},
+                                                        {"made there", "page made there"}}));
+  EXPECT_EQ(numbers.size(), 2u);
+  EXPECT_EQ(numbers.count(40000), 1u) << "the network's page keeps its number";
+}
+
+// The open record's pages staged for the patient's stores are written into
+// the local folder when the network is lost: the network's own pages
+// scrambled again (at another time, so other bytes), not pages made twice.
+TEST_F(DataRootTest, TheOpenRecordsStagedPagesAreNotTakenForPagesMadeTwice) {
+  DataRoot root(setup, overview, network);
+  ASSERT_TRUE(overview.Load(false, false));
+  auto lee = Named("Lee");
+  lee->patientPassword = "ann-secret";
+  NewInformation information;
+  information.typedText = "chest clear";
+  ASSERT_TRUE(lee->AddInformation(information));
+  ASSERT_TRUE(lee->SaveHistory());
+  const std::string page = PageFileName(lee->history.pages.at(0).number);
+  const std::string onNetwork = ReadFile(lee->PatientPath(page));
+  root.current = lee.get();
+  const std::string away = folder.File("data-away");
+  fs::rename(folder.File("data"), away);
+  env.clock.Advance(97);
+  env.ui.ExpectMessage("Due to the Network Failure");
+  ASSERT_TRUE(root.ConfirmDataRoot());
+  ASSERT_NE(ReadFile(lee->PatientPath(page)), onNetwork) << "scrambled again";
+  NetworkBack();
+
+  ASSERT_TRUE(root.Reconnect());
+  auto again = Named("Lee");
+  ASSERT_TRUE(again->LoadHistory(false));
+  EXPECT_EQ(again->history.pages.size(), 1u);
+  int pageFiles = 0;
+  for (const auto& entry : fs::directory_iterator(network + "ptdt/Lee#Ann#06-09-1975")) {
+    pageFiles += PageNumberOfFile(entry.path().filename().string()) ? 1 : 0;
+  }
+  EXPECT_EQ(pageFiles, 1);
 }
 
 TEST_F(DataRootTest, DeleteDataFolderRemovesOnlyWhatItCanIdentify) {
