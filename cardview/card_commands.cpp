@@ -19,6 +19,7 @@
 #include "document/element_kinds.h"
 #include "document/string_helpers.h"
 #include "document/tagged_text.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 
@@ -71,7 +72,7 @@ const std::vector<CardCommands::Word>& CardCommands::Table() {
         {"RESIZING", &C::Resizing},
         {"STARTONSCREENEDITTEXT", &C::StartEditText},
         {"ADDLINK", &C::AddLink},
-        {"ADDSOUND", &C::NotAvailable},
+        {"ADDSOUND", &C::AddSound},
         {"SEARCH", &C::NotAvailable},
         {"STARTINGADDGRAPHIC", &C::StartAddGraphic},
         {"FINISHEDADDGRAPHIC", &C::FinishAddGraphic},
@@ -79,7 +80,7 @@ const std::vector<CardCommands::Word>& CardCommands::Table() {
         {"FINISHEDRECT", &C::FinishShape},
         {"FINISHEDPOLYLINE", &C::FinishPolyline},
         {"ADDLABEL", &C::AddLabel},
-        {"ADDIMAGE", &C::NotAvailable},
+        {"ADDIMAGE", &C::AddImage},
         {"UNDO", &C::UndoCommand},
         {"REDO", &C::RedoCommand},
         {"SMARTSPLIT", &C::NotAvailable},
@@ -87,7 +88,7 @@ const std::vector<CardCommands::Word>& CardCommands::Table() {
         {"DCFINISHTESTING", &C::NotAvailable},
         {"EXTPLAY", &C::ExternalPlay},
         {"EXTSTOP", &C::ExternalPlay},
-        {"FOCALORGANISE", &C::NotAvailable},
+        {"FOCALORGANISE", &C::FocalOrganise},
         {"ALT", &C::AltMove},
         {"JTB", &C::JumpTextbox},
         {"MOVEALLIMAGESRELATIVETOTEXTELEMENT", &C::MoveAllImages},
@@ -568,6 +569,22 @@ void CardCommands::ChangeSubject(std::string_view word, std::string_view args) {
   c_.editedTextbox = added->number;
   c_.subject = std::to_string(added->number);
   Refresh(connect);
+  if (c_.autoOrganise && (args == "MORE" || (crowded && c_.joinOption))) {
+    // Set back so that the organise that follows at once is a focal one.
+    c_.lastFocalOrganise = TheClock().Now() - 1000;
+    Queue("FOCALORGANISE");
+    // The queue is worked through now; bounded, as a command may queue another.
+    for (int i = 0; i < 64 && RunQueued(); ++i) {
+    }
+  }
+}
+
+void CardCommands::FocalOrganise(std::string_view word, std::string_view args) {
+  if (!HaveCard()) return;
+  const std::int64_t now = TheClock().Now();
+  const bool wholeCard = c_.editedTextbox < 0 || now - c_.lastFocalOrganise < 5;
+  c_.lastFocalOrganise = now;
+  if (!c_.host || !c_.host->Organise(wholeCard ? -1 : c_.editedTextbox)) NotAvailable(word, args);
 }
 
 void CardCommands::ReturnUpdate(std::string_view word, std::string_view args) {

@@ -66,8 +66,9 @@ class CardCommandHost {
   virtual void CardFinished(bool /*marked*/) {}
   // Shows the card of another chapter a link names; false when it cannot.
   virtual bool JumpToCard(const std::string& /*chapterName*/, std::int32_t /*cardNumber*/) { return false; }
-  // Stops the sound that an attached file plays.
-  virtual void StopSound() {}
+  // Lays the card out around textbox `focalTextbox` (-1: the whole card) and
+  // updates the page; false while the window has no organiser.
+  virtual bool Organise(std::int32_t /*focalTextbox*/) { return false; }
 };
 
 // The study window's state that the processor reads and changes.
@@ -104,6 +105,9 @@ struct CardCommandContext {
   std::string lastLabelText = "Please Add Label Here";
   bool disallowUnsafeFiles = true;
   std::string programFolder;  // ending with "/"
+  // When the last focal organise ran (seconds since 1970): a second one
+  // within 5 seconds organises the whole card.
+  std::int64_t lastFocalOrganise = 0;
 
   // Items added to the next fast message the processor sends, and whether
   // its last one was sent: the test console marks a round of the round-trip
@@ -188,7 +192,8 @@ class CardCommands {
   void UndoCommand(std::string_view, std::string_view args);
   void RedoCommand(std::string_view, std::string_view args);
 
-  // ---- moving, drawing, deleting, card and testing (card_commands_edit.cpp) ----
+  // ---- moving, drawing, deleting, card and testing (card_commands_edit.cpp);
+  // ---- labels, links, pictures, sounds and attached files (card_commands_media.cpp) ----
   void MoveElement(std::string_view, std::string_view args);
   void MoveElementDragged(std::string_view, std::string_view args);
   void MoveSelection(std::string_view, std::string_view args);
@@ -218,6 +223,9 @@ class CardCommands {
   void MarkAllCorrect(std::string_view, std::string_view args);
   void LinkNavigate(std::string_view, std::string_view args);
   void ExternalPlay(std::string_view word, std::string_view args);
+  void AddImage(std::string_view word, std::string_view args);
+  void AddSound(std::string_view word, std::string_view args);
+  void FocalOrganise(std::string_view word, std::string_view args);
   void Print(std::string_view, std::string_view args);
   void Nothing(std::string_view, std::string_view args);
   void NotAvailable(std::string_view word, std::string_view args);

@@ -25,6 +25,7 @@
 #include "document/string_helpers.h"
 #include "platform/clock.h"
 #include "platform/console_ui.h"
+#include "platform/sound.h"
 #include "platform/ui.h"
 #include "platform/web/web_browser_page.h"
 #include "platform/web/web_server.h"
@@ -136,6 +137,7 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
     commandContext_.returnFunction = settings.ReturnFunctionIndicator;
     commandContext_.autoOrganise = settings.AutoOrganiseWhenAppropriateTF;
     commandContext_.disallowUnsafeFiles = settings.DisallowOpeningofUnsafeFileTypesTF;
+    RealSound().Configure(settings.SoundRecorderCommand, settings.SoundPlayerCommand);
     window_.cardCommands = [this](const std::string& command) { RunProcessor(command); };
     window_.emptyUndoHistory = [this] { history_.Clear(); };
   }
