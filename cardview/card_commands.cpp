@@ -185,6 +185,7 @@ bool CardCommands::RunQueued() {
 }
 
 void CardCommands::Run(std::string_view command) {
+  FinishPendingRead();
   if (command.starts_with(kCardCommandPrefix)) command.remove_prefix(kCardCommandPrefix.size());
   std::string_view args;
   const std::string_view word = MatchCommandWord(command, &args);
@@ -261,6 +262,7 @@ void CardCommands::AfterWrite(const PageWriteResult& result) {
 }
 
 void CardCommands::WriteCurrent(PagePurpose purpose, std::string argument) {
+  FinishPendingRead();
   if (!c_.host || !c_.card) return;
   CardPageRequest request;
   request.studyMode = c_.studyMode;
@@ -346,9 +348,27 @@ void CardCommands::StartEditing(std::int32_t textbox, std::int32_t clickX, std::
   c_.studyMode = 4;
   c_.toolbarUp = true;
   SendFast(text);
-  // The text typed into the previous textbox is read once the answer is out:
-  // the page keeps it, and the person waits only for the answer.
-  if (previous >= 0 && previous != textbox && SavePageText(c_.view, *c_.card, previous)) Snapshot();
+  // The text typed into the previous textbox is read once the answer is out,
+  // and once the page has its verdict on the command: the page keeps the text,
+  // and neither the person nor the page's next command waits for the read.
+  if (previous < 0 || previous == textbox) return;
+  FinishPendingRead();
+  c_.pendingTextRead = previous;
+  c_.pendingTextCard = c_.card;
+  if (c_.afterAnswer) {
+    c_.afterAnswer([context = &c_] { CardCommands(*context).FinishPendingRead(); });
+  } else {
+    FinishPendingRead();
+  }
+}
+
+void CardCommands::FinishPendingRead() {
+  if (c_.pendingTextRead < 0) return;
+  const std::int32_t textbox = c_.pendingTextRead;
+  Card* card = c_.pendingTextCard;
+  c_.pendingTextRead = -1;
+  c_.pendingTextCard = nullptr;
+  if (card == c_.card && card && SavePageText(c_.view, *card, textbox)) Snapshot();
 }
 
 TextElement* CardCommands::AddTextbox(std::int32_t x, std::int32_t y, std::string text) {

@@ -109,6 +109,15 @@ struct CardCommandContext {
   // within 5 seconds organises the whole card.
   std::int64_t lastFocalOrganise = 0;
 
+  // Runs work once the answer to the present command is out (the study
+  // window posts it to its event loop, so the page's verdict does not wait
+  // for it); empty: the work runs at once.
+  std::function<void(std::function<void()>)> afterAnswer;
+  // The textbox left behind whose text is still to be read from the page, and
+  // its card; every command and page write reads it first.
+  std::int32_t pendingTextRead = -1;
+  Card* pendingTextCard = nullptr;
+
   // Items added to the next fast message the processor sends, and whether
   // its last one was sent: the test console marks a round of the round-trip
   // benchmark with them (programs/lantern/study_window_host.cpp).
@@ -152,6 +161,10 @@ class CardCommands {
   void Run(std::string_view command);
   // Takes the queue's next card command and runs it; false when none was queued.
   bool RunQueued();
+
+  // Reads the text of a textbox left behind, if that is still to be done:
+  // before anything else writes the page or shows another card.
+  void FinishPendingRead();
 
   // Records the current card in the history (the command set's "snapshot").
   void Snapshot();

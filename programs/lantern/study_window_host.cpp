@@ -140,8 +140,18 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
     RealSound().Configure(settings.SoundRecorderCommand, settings.SoundPlayerCommand);
     window_.cardCommands = [this](const std::string& command) { RunProcessor(command); };
     window_.emptyUndoHistory = [this] { history_.Clear(); };
+    // Work left for after a command's answer runs on the next turn of the
+    // event loop, after the page has its verdict; never after the window.
+    commandContext_.afterAnswer = [this, alive = alive_](std::function<void()> work) {
+      loop_.Post([alive, work = std::move(work)] {
+        if (*alive) work();
+      });
+    };
   }
-  ~StudyWindowHost() override { page_.SetEvents(nullptr); }
+  ~StudyWindowHost() override {
+    *alive_ = false;
+    page_.SetEvents(nullptr);
+  }
 
   // The chapters of the command line, else the last one, else the example.
   bool OpenStartChapters() {
@@ -186,10 +196,14 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
   }
 
   // stdin closed: the window closes as "Exit" does, through its saving path.
-  void CloseNow() { window_.Close(true); }
+  void CloseNow() {
+    commands_.FinishPendingRead();
+    window_.Close(true);
+  }
 
   // ---- StudyView ----
   bool ShowCardPage(Card& card, const CardPageRequest& request) override {
+    commands_.FinishPendingRead();  // the text typed on the page before it is replaced
     CardPageRequest written = request;
     written.view = &view_;
     if (card.number == shownCard_) view_.SaveScroll();  // only a redraw of the same card keeps its place
@@ -553,6 +567,7 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
   undo::History history_;
   CardCommandContext commandContext_;
   CardCommands commands_{commandContext_};
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::vector<std::string> opens_;
   int openCount_ = 0;
   std::string shownCard_;

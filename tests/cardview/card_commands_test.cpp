@@ -687,6 +687,32 @@ TEST(CardCommandsTest, PicturesAndSounds) {
   }
 }
 
+// The text typed into the textbox left behind is read after the answer to
+// the click (and the page's verdict), but always before the next command or
+// page write could replace the page.
+TEST(CardCommandsTest, TheTextLeftBehindIsReadAfterTheAnswer) {
+  for (const bool nextCommandFirst : {false, true}) {
+    SCOPED_TRACE(nextCommandFirst);
+    Fixture f;
+    std::vector<std::function<void()>> later;
+    f.context.afterAnswer = [&](std::function<void()> work) { later.push_back(std::move(work)); };
+    f.Run("STARTONSCREENEDITTEXT1");
+    f.page.elements["textdiv1"] = "<div>Green leaf</div>";
+    f.Run("ONSCREENCHANGESUBJECTtext2*10*10");
+    EXPECT_EQ(f.context.editedTextbox, 2);
+    EXPECT_EQ(f.Text(1).text, "Leaf");  // the answer is out; the read waits
+    ASSERT_EQ(later.size(), 1u);
+    if (nextCommandFirst) {
+      f.Run("REDRAW");  // writes the page anew: the text is read first
+      EXPECT_EQ(FromStoredHtml(f.Text(1).text), "Green leaf");
+      f.page.elements["textdiv1"] = "<div>Leaf</div>";
+    }
+    later[0]();
+    EXPECT_EQ(FromStoredHtml(f.Text(1).text), "Green leaf");  // read once, not again
+    EXPECT_EQ(f.history.Size(), 2u);
+  }
+}
+
 TEST(CardCommandsTest, FocalOrganiseAfterANewTextbox) {
   Fixture f;
   f.context.autoOrganise = true;
