@@ -19,6 +19,7 @@
 #include "document/element_kinds.h"
 #include "document/string_helpers.h"
 #include "document/tagged_text.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 
@@ -71,7 +72,7 @@ const std::vector<CardCommands::Word>& CardCommands::Table() {
         {"RESIZING", &C::Resizing},
         {"STARTONSCREENEDITTEXT", &C::StartEditText},
         {"ADDLINK", &C::AddLink},
-        {"ADDSOUND", &C::NotAvailable},
+        {"ADDSOUND", &C::AddSound},
         {"SEARCH", &C::NotAvailable},
         {"STARTINGADDGRAPHIC", &C::StartAddGraphic},
         {"FINISHEDADDGRAPHIC", &C::FinishAddGraphic},
@@ -79,7 +80,7 @@ const std::vector<CardCommands::Word>& CardCommands::Table() {
         {"FINISHEDRECT", &C::FinishShape},
         {"FINISHEDPOLYLINE", &C::FinishPolyline},
         {"ADDLABEL", &C::AddLabel},
-        {"ADDIMAGE", &C::NotAvailable},
+        {"ADDIMAGE", &C::AddImage},
         {"UNDO", &C::UndoCommand},
         {"REDO", &C::RedoCommand},
         {"SMARTSPLIT", &C::NotAvailable},
@@ -87,7 +88,7 @@ const std::vector<CardCommands::Word>& CardCommands::Table() {
         {"DCFINISHTESTING", &C::NotAvailable},
         {"EXTPLAY", &C::ExternalPlay},
         {"EXTSTOP", &C::ExternalPlay},
-        {"FOCALORGANISE", &C::NotAvailable},
+        {"FOCALORGANISE", &C::FocalOrganise},
         {"ALT", &C::AltMove},
         {"JTB", &C::JumpTextbox},
         {"MOVEALLIMAGESRELATIVETOTEXTELEMENT", &C::MoveAllImages},
@@ -184,6 +185,7 @@ bool CardCommands::RunQueued() {
 }
 
 void CardCommands::Run(std::string_view command) {
+  FinishPendingRead();
   if (command.starts_with(kCardCommandPrefix)) command.remove_prefix(kCardCommandPrefix.size());
   std::string_view args;
   const std::string_view word = MatchCommandWord(command, &args);
@@ -260,6 +262,7 @@ void CardCommands::AfterWrite(const PageWriteResult& result) {
 }
 
 void CardCommands::WriteCurrent(PagePurpose purpose, std::string argument) {
+  FinishPendingRead();
   if (!c_.host || !c_.card) return;
   CardPageRequest request;
   request.studyMode = c_.studyMode;
@@ -345,9 +348,27 @@ void CardCommands::StartEditing(std::int32_t textbox, std::int32_t clickX, std::
   c_.studyMode = 4;
   c_.toolbarUp = true;
   SendFast(text);
-  // The text typed into the previous textbox is read once the answer is out:
-  // the page keeps it, and the person waits only for the answer.
-  if (previous >= 0 && previous != textbox && SavePageText(c_.view, *c_.card, previous)) Snapshot();
+  // The text typed into the previous textbox is read once the answer is out,
+  // and once the page has its verdict on the command: the page keeps the text,
+  // and neither the person nor the page's next command waits for the read.
+  if (previous < 0 || previous == textbox) return;
+  FinishPendingRead();
+  c_.pendingTextRead = previous;
+  c_.pendingTextCard = c_.card;
+  if (c_.afterAnswer) {
+    c_.afterAnswer([context = &c_] { CardCommands(*context).FinishPendingRead(); });
+  } else {
+    FinishPendingRead();
+  }
+}
+
+void CardCommands::FinishPendingRead() {
+  if (c_.pendingTextRead < 0) return;
+  const std::int32_t textbox = c_.pendingTextRead;
+  Card* card = c_.pendingTextCard;
+  c_.pendingTextRead = -1;
+  c_.pendingTextCard = nullptr;
+  if (card == c_.card && card && SavePageText(c_.view, *card, textbox)) Snapshot();
 }
 
 TextElement* CardCommands::AddTextbox(std::int32_t x, std::int32_t y, std::string text) {
@@ -568,6 +589,22 @@ void CardCommands::ChangeSubject(std::string_view word, std::string_view args) {
   c_.editedTextbox = added->number;
   c_.subject = std::to_string(added->number);
   Refresh(connect);
+  if (c_.autoOrganise && (args == "MORE" || (crowded && c_.joinOption))) {
+    // Set back so that the organise that follows at once is a focal one.
+    c_.lastFocalOrganise = TheClock().Now() - 1000;
+    Queue("FOCALORGANISE");
+    // The queue is worked through now; bounded, as a command may queue another.
+    for (int i = 0; i < 64 && RunQueued(); ++i) {
+    }
+  }
+}
+
+void CardCommands::FocalOrganise(std::string_view word, std::string_view args) {
+  if (!HaveCard()) return;
+  const std::int64_t now = TheClock().Now();
+  const bool wholeCard = c_.editedTextbox < 0 || now - c_.lastFocalOrganise < 5;
+  c_.lastFocalOrganise = now;
+  if (!c_.host || !c_.host->Organise(wholeCard ? -1 : c_.editedTextbox)) NotAvailable(word, args);
 }
 
 void CardCommands::ReturnUpdate(std::string_view word, std::string_view args) {

@@ -66,8 +66,9 @@ class CardCommandHost {
   virtual void CardFinished(bool /*marked*/) {}
   // Shows the card of another chapter a link names; false when it cannot.
   virtual bool JumpToCard(const std::string& /*chapterName*/, std::int32_t /*cardNumber*/) { return false; }
-  // Stops the sound that an attached file plays.
-  virtual void StopSound() {}
+  // Lays the card out around textbox `focalTextbox` (-1: the whole card) and
+  // updates the page; false while the window has no organiser.
+  virtual bool Organise(std::int32_t /*focalTextbox*/) { return false; }
 };
 
 // The study window's state that the processor reads and changes.
@@ -104,6 +105,18 @@ struct CardCommandContext {
   std::string lastLabelText = "Please Add Label Here";
   bool disallowUnsafeFiles = true;
   std::string programFolder;  // ending with "/"
+  // When the last focal organise ran (seconds since 1970): a second one
+  // within 5 seconds organises the whole card.
+  std::int64_t lastFocalOrganise = 0;
+
+  // Runs work once the answer to the present command is out (the study
+  // window posts it to its event loop, so the page's verdict does not wait
+  // for it); empty: the work runs at once.
+  std::function<void(std::function<void()>)> afterAnswer;
+  // The textbox left behind whose text is still to be read from the page, and
+  // its card; every command and page write reads it first.
+  std::int32_t pendingTextRead = -1;
+  Card* pendingTextCard = nullptr;
 
   // Items added to the next fast message the processor sends, and whether
   // its last one was sent: the test console marks a round of the round-trip
@@ -149,6 +162,10 @@ class CardCommands {
   // Takes the queue's next card command and runs it; false when none was queued.
   bool RunQueued();
 
+  // Reads the text of a textbox left behind, if that is still to be done:
+  // before anything else writes the page or shows another card.
+  void FinishPendingRead();
+
   // Records the current card in the history (the command set's "snapshot").
   void Snapshot();
   // Reads the edited textbox's text back from the page and closes the edit.
@@ -188,7 +205,8 @@ class CardCommands {
   void UndoCommand(std::string_view, std::string_view args);
   void RedoCommand(std::string_view, std::string_view args);
 
-  // ---- moving, drawing, deleting, card and testing (card_commands_edit.cpp) ----
+  // ---- moving, drawing, deleting, card and testing (card_commands_edit.cpp);
+  // ---- labels, links, pictures, sounds and attached files (card_commands_media.cpp) ----
   void MoveElement(std::string_view, std::string_view args);
   void MoveElementDragged(std::string_view, std::string_view args);
   void MoveSelection(std::string_view, std::string_view args);
@@ -218,6 +236,9 @@ class CardCommands {
   void MarkAllCorrect(std::string_view, std::string_view args);
   void LinkNavigate(std::string_view, std::string_view args);
   void ExternalPlay(std::string_view word, std::string_view args);
+  void AddImage(std::string_view word, std::string_view args);
+  void AddSound(std::string_view word, std::string_view args);
+  void FocalOrganise(std::string_view word, std::string_view args);
   void Print(std::string_view, std::string_view args);
   void Nothing(std::string_view, std::string_view args);
   void NotAvailable(std::string_view word, std::string_view args);

@@ -29,13 +29,6 @@ namespace {
 
 bool IsDecoration(ElementKind kind) { return kind != ElementKind::Text && kind != ElementKind::Connect; }
 
-// The page position of a textbox, or none.
-std::optional<PagePoint> BoxPosition(const Card& card, std::int32_t number) {
-  const CardElement* box = FindTextbox(card.elements, number);
-  if (!box) return std::nullopt;
-  return PagePoint{box->x, box->y};
-}
-
 // The textbox whose frame holds the point, other than `except`; null when none.
 const CardElement* TextboxAt(const Card& card, std::int32_t x, std::int32_t y, std::int32_t except) {
   for (const CardElement& element : card.elements) {
@@ -420,30 +413,6 @@ void CardCommands::FinishShape(std::string_view word, std::string_view args) {
   Refresh();
 }
 
-void CardCommands::AddLabel(std::string_view word, std::string_view args) {
-  if (!HaveCard()) return;
-  CollectDrawing();
-  std::optional<PagePoint> origin = BoxPosition(*c_.card, Number(c_.subject).value_or(-1));
-  std::vector<std::string_view> parts = Split(args, '*');
-  std::optional<PagePoint> point = PointArgs(parts, 0);
-  if (!origin || !point) {
-    Refuse(word, "no subject textbox or position", args);
-    c_.studyMode = 1;
-    Redraw();
-    return;
-  }
-  std::optional<std::string> text = TheUi().AskText("Label text", c_.lastLabelText);
-  if (!text || text->empty()) {
-    Refresh();
-    return;
-  }
-  c_.card->elements.Append(std::make_unique<LabelElement>(c_.card->NextElementNumber(), Number(c_.subject).value_or(-1),
-                                                          point->x - origin->x, point->y - origin->y, *text, 12, 0, "#000000"));
-  c_.lastLabelText = *text;
-  Snapshot();
-  Refresh();
-}
-
 void CardCommands::AddArrow(std::string_view word, std::string_view args) {
   CardElement* element = ElementArg(word, args);
   if (!element) return;
@@ -469,24 +438,6 @@ void CardCommands::Fill(std::string_view word, std::string_view args) {
   }
   Snapshot();
   Redraw();
-}
-
-void CardCommands::AddLink(std::string_view word, std::string_view args) {
-  TextElement* box = TextboxArg(word, args);
-  if (!box) return;
-  const std::int32_t number = c_.card->NextElementNumber();
-  c_.card->elements.Append(std::make_unique<LinkElement>(number, box->number, box->WidthPoints(), "", -1, ""));
-  Snapshot();
-  Refresh();
-  Queue("EDITELEMENT" + std::to_string(number));
-  if (Editing()) Queue("FINISHONSCREENEDIT");
-}
-
-void CardCommands::EditElement(std::string_view word, std::string_view args) {
-  CardElement* element = ElementArg(word, args);
-  if (!element) return;
-  if (element->EditProperties()) Snapshot();
-  Refresh();
 }
 
 // ---------------------------------------------------------------- deleting
@@ -702,100 +653,6 @@ void CardCommands::MarkAllCorrect(std::string_view word, std::string_view args) 
   c_.scheduler->card = c_.card;
   const MarkAllOutcome outcome = c_.scheduler->MarkAllCorrect(c_.autoPresentation);
   if (outcome != MarkAllOutcome::Ignored && c_.host) c_.host->CardFinished(outcome == MarkAllOutcome::Marked);
-}
-
-// ---------------------------------------------------------------- links and files
-
-namespace {
-
-// File kinds that are opened without a question: pictures, sounds, videos and plain documents.
-bool IsSafeToOpen(std::string_view extension) {
-  const std::string lower = ToLower(extension);
-  for (std::string_view safe : {".jpg", ".jpeg", ".png", ".gif", ".bmp", ".txt", ".rtf", ".pdf", ".wav", ".mp3",
-                                ".mpeg", ".mpg", ".avi", ".ogg", ".mp4"}) {
-    if (lower == safe) return true;
-  }
-  return false;
-}
-
-std::string ExtensionOf(std::string_view path) {
-  const std::size_t dot = path.rfind('.');
-  const std::size_t slash = path.find_last_of("/\\");
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  return std::string(path.substr(dot));
-}
-
-}  // namespace
-
-bool CardCommands::OpenFile(const std::string& path, std::string_view extension) {
-  if (!IsSafeToOpen(extension)) {
-    if (c_.disallowUnsafeFiles) {
-      ShowMessage("Opening this file type has been disallowed by the Default Practice Settings");
-      return false;
-    }
-    const std::string warning = "*** VIRUS RISK *** \n\nFile is of type '" + std::string(extension) +
-                                "' ... and is NOT NECESSARILY SAFE TO OPEN.\n\n As it is a RISK TO OPEN THIS FILE\n "
-                                "you are requested to think twice\n before continuing.\n\nPRESS 'NO' if you are "
-                                "UNSURE.\n                  PRESS YES to CONTINUE.";
-    if (ShowMessage(warning, "", Buttons::YesNo, Icon::Warning) != Answer::Yes ||
-        ShowMessage("*** VIRUS RISK *** \n\n Are you sure you wish to proceed ( DESPITE THE WARNING THAT YOU RISK "
-                    "BEING INFECTED BY A VIRUS ) ?",
-                    "", Buttons::YesNo, Icon::Warning) != Answer::Yes) {
-      return false;
-    }
-  }
-  // The opener gets the path as one argument; no command interpreter sees it.
-  return TheShell().OpenDocument(path) == StartError::None;
-}
-
-void CardCommands::LinkNavigate(std::string_view word, std::string_view args) {
-  CardElement* element = ElementArg(word, args);
-  if (!element) return;
-  if (element->Kind() != ElementKind::Link) {
-    Refuse(word, "not a link", args);
-    return;
-  }
-  auto* link = static_cast<LinkElement*>(element);
-  const std::string& target = link->targetChapter;
-  if (target.starts_with("http://") || target.starts_with("https://")) {
-    TheShell().OpenDocument(target);
-  } else if (target.starts_with("file://")) {
-    const std::string path = target.substr(7);
-    if (!TheFiles().Size(path)) {
-      ShowMessage("Unable to find file '" + path + "'", "Problem");
-      return;
-    }
-    OpenFile(path, ExtensionOf(path));
-  } else if (c_.host) {
-    if (!c_.host->JumpToCard(target, link->targetCard)) NotAvailable("Jumping to another chapter", "");
-  }
-}
-
-void CardCommands::ExternalPlay(std::string_view word, std::string_view args) {
-  if (word == "EXTSTOP") {
-    if (c_.host) c_.host->StopSound();
-    return;
-  }
-  CardElement* element = ElementArg(word, args);
-  if (!element) return;
-  if (element->Kind() != ElementKind::Pext) {
-    Refuse(word, "not an attached file", args);
-    return;
-  }
-  auto* file = static_cast<PextElement*>(element);
-  if (!IsSafeStoreExtension(file->extension)) {
-    Refuse(word, "refused file kind", file->extension);
-    return;
-  }
-  std::optional<std::string> path =
-      TheMediaCopies() && c_.chapter
-          ? TheMediaCopies()->TempCopy(c_.chapter->Path(), file->fileObjectNumber, file->checksum, file->extension)
-          : std::nullopt;
-  if (!path) {
-    ShowMessage("Unable to find file '" + file->fileObjectNumber + file->extension + "'", "Problem");
-    return;
-  }
-  OpenFile(*path, file->extension);
 }
 
 // ---------------------------------------------------------------- the rest

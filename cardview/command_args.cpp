@@ -1,6 +1,7 @@
 #include "cardview/command_args.h"
 
 #include "cardview/card_commands.h"
+#include "document/card.h"
 #include "platform/log.h"
 
 namespace lantern::command_args {
@@ -64,6 +65,12 @@ std::optional<std::string_view> Tagged(std::string_view text, std::string_view t
   std::size_t end = text.find(close, start);
   if (end == std::string_view::npos) return std::nullopt;
   return text.substr(start, end - start);
+}
+
+std::optional<PagePoint> BoxPosition(const Card& card, std::int32_t number) {
+  const CardElement* box = FindTextbox(card.elements, number);
+  if (!box) return std::nullopt;
+  return PagePoint{box->x, box->y};
 }
 
 void Refuse(std::string_view word, std::string_view reason, std::string_view args) {

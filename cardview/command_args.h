@@ -15,6 +15,10 @@
 
 #include "document/card_element.h"
 
+namespace lantern {
+class Card;
+}
+
 namespace lantern::command_args {
 
 // The text split at every separator (an empty text gives one empty part).
@@ -30,6 +34,8 @@ std::optional<PagePoint> PointArgs(const std::vector<std::string_view>& parts, s
 std::optional<std::int32_t> NumberAfter(std::string_view text, std::string_view prefix);
 // The value of "<tag>value</tag>" in the text; none when absent.
 std::optional<std::string_view> Tagged(std::string_view text, std::string_view tag);
+// The page position of textbox `number` of the card, or none.
+std::optional<PagePoint> BoxPosition(const Card& card, std::int32_t number);
 // Logs a refused command: its word, the reason and the arguments (log-safe).
 void Refuse(std::string_view word, std::string_view reason, std::string_view args);
 

@@ -172,6 +172,8 @@ class LabelElement final : public CardElement {
   PagePoint GetCentre(const ElementList& card, std::int32_t& height, std::int32_t& width) const override;
   bool ReadSpecifics(std::string_view record, bool legacy) override;
   bool RenderHtml(const ElementList& card, PageMode mode, std::string& page) override;
+  // The label's form: text, size, angle, font and colour (element_forms.cpp).
+  bool EditProperties() override;
 
   std::string text;
   std::int32_t size = 0;
@@ -235,6 +237,8 @@ class LinkElement final : public FixedBoxDecoration {
   std::string WriteRecord() const override;
   bool ReadSpecifics(std::string_view record, bool legacy) override;
   bool RenderHtml(const ElementList& card, PageMode mode, std::string& page) override;
+  // The link's form: its target (element_forms.cpp).
+  bool EditProperties() override;
 
   std::string targetChapter;  // file name without folder and extension
   std::int32_t targetCard = -1;

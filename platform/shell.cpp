@@ -42,36 +42,16 @@ class PosixShell final : public Shell {
 
  private:
   static StartError Spawn(const std::string& program, const std::vector<std::string>& arguments, bool searchPath) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    // The child starts with no blocked signals and the default handlers, whatever
-    // this program set up for itself (signals waited for by a thread, SIGCHLD ignored).
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal : {SIGCHLD, SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-
-    pid_t child = 0;
-    int error = searchPath ? posix_spawnp(&child, program.c_str(), nullptr, &attributes, argv.data(), environ)
-                           : posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    if (error == 0) ReapLater(child);
-    return FromErrno(error);
+    int child = 0;
+    const StartError error = SpawnProgram(program, arguments, searchPath, child);
+    if (error == StartError::None) ReapLater(child);
+    return error;
   }
 
   // The started program is not waited for by the caller: a thread of its own
   // collects it the moment it ends (a browser opener ends at once), so that
   // none stays behind as a zombie.
-  static void ReapLater(pid_t child) {
+  static void ReapLater(int child) {
     std::thread([child] {
       while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
       }
@@ -83,6 +63,34 @@ PosixShell realShell;
 Shell* currentShell = &realShell;
 
 }  // namespace
+
+StartError SpawnProgram(const std::string& program, const std::vector<std::string>& arguments, bool searchPath,
+                        int& processId) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  // The child starts with no blocked signals and the default handlers, whatever
+  // this program set up for itself (signals waited for by a thread, SIGCHLD ignored).
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal : {SIGCHLD, SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+
+  pid_t child = 0;
+  int error = searchPath ? posix_spawnp(&child, program.c_str(), nullptr, &attributes, argv.data(), environ)
+                         : posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  processId = error == 0 ? child : 0;
+  return FromErrno(error);
+}
 
 Shell& RealShell() { return realShell; }
 Shell& TheShell() { return *currentShell; }

@@ -23,6 +23,13 @@ class Shell {
   virtual StartError OpenDocument(const std::string& target) = 0;
 };
 
+// Starts `program` with `arguments` (searched on PATH when searchPath) in a
+// session of its own, with default signal handling, and gives its process id
+// in processId: the caller waits for it (waitpid). Used by the Shell and by
+// the sound programs, which must stop what they started.
+StartError SpawnProgram(const std::string& program, const std::vector<std::string>& arguments, bool searchPath,
+                        int& processId);
+
 // The program-wide Shell; the real one unless a test installed another.
 Shell& TheShell();
 // Installs shell (nullptr restores the real one) and returns the previous one.

@@ -21,6 +21,17 @@ Ui* currentUi = &refusingUi;
 
 }  // namespace
 
+bool Ui::AskForm(std::string_view title, std::vector<FormField>& fields) {
+  std::vector<std::string> answers;
+  for (const FormField& field : fields) {
+    std::optional<std::string> answer = AskText(std::string(title) + ": " + field.label, field.value);
+    if (!answer) return false;
+    answers.push_back(std::move(*answer));
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i) fields[i].value = std::move(answers[i]);
+  return true;
+}
+
 Ui& TheUi() { return *currentUi; }
 
 Ui* SetUi(Ui* ui) {

@@ -26,6 +26,16 @@ struct FileFilter {
   std::vector<std::string> extensions; // ".tkb", matched without regard to case
 };
 
+// One field of a small form (AskForm): its label, its kind and its value,
+// which the person's answer replaces. A number field answers digits with an
+// optional leading minus; a colour field "#RRGGBB".
+struct FormField {
+  enum class Kind { Text, Number, Colour };
+  std::string label;
+  std::string value;
+  Kind kind = Kind::Text;
+};
+
 // What a progress window shows when it opens.
 struct ProgressSpec {
   std::string title;   // "Loading Chapter(s)"
@@ -83,6 +93,11 @@ class Ui {
   // The colour chooser: "#RRGGBB" in upper-case hexadecimal, or no value on cancel.
   virtual std::optional<std::string> ChooseColour(std::string_view initial) = 0;
 
+  // A small form of a few fields under a title, with OK and Cancel. On OK the
+  // fields hold the answers and the result is true. A Ui without forms asks
+  // the fields one by one with the text question (Cancel on any cancels all).
+  virtual bool AskForm(std::string_view title, std::vector<FormField>& fields);
+
   // File and folder choosers. No value means cancelled.
   virtual std::optional<std::string> ChooseOpenFile(std::string_view title, std::string_view folder,
                                                     const std::vector<FileFilter>& filters) = 0;
@@ -126,6 +141,9 @@ class ForwardingUi : public Ui {
     return next_.AskText(prompt, initial, masked);
   }
   std::optional<std::string> ChooseColour(std::string_view initial) override { return next_.ChooseColour(initial); }
+  bool AskForm(std::string_view title, std::vector<FormField>& fields) override {
+    return next_.AskForm(title, fields);
+  }
   std::optional<std::string> ChooseOpenFile(std::string_view title, std::string_view folder,
                                             const std::vector<FileFilter>& filters) override {
     return next_.ChooseOpenFile(title, folder, filters);

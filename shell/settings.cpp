@@ -79,6 +79,8 @@ Settings ReadSettingsText(std::string_view text, const std::string& programFolde
   s.NumberofTimesOxloOpened = text_("NumberofTimesOxloOpened");
   s.tLastRemindedToBackup = text_("tLastRemindedToBackup");
   s.OnlineServicesAddress = text_("OnlineServicesAddress");
+  s.SoundRecorderCommand = text_("SoundRecorderCommand");
+  s.SoundPlayerCommand = text_("SoundPlayerCommand");
 
   // Several users cannot share one "last chapter".
   if (s.MultiUserModeTF) s.OpenLastChapterandCardOnOpeningTF = false;
@@ -142,6 +144,8 @@ std::string SettingsText(const Settings& s) {
   WriteField(out, "NDataLoc", s.NDataLoc);
   WriteField(out, "NameLocationofThisComputerinLocalNetwork", s.NameLocationofThisComputerinLocalNetwork);
   WriteField(out, "OnlineServicesAddress", s.OnlineServicesAddress);
+  WriteField(out, "SoundRecorderCommand", s.SoundRecorderCommand);
+  WriteField(out, "SoundPlayerCommand", s.SoundPlayerCommand);
   return out;
 }
 

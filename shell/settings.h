@@ -69,6 +69,11 @@ struct Settings {
   // empty by default, and while it is empty those items say they are not
   // available. Nothing is ever sent without the person's say.
   std::string OnlineServicesAddress;
+  // The programs that record and play sounds, as command lines of words (the
+  // file's path is added as the last argument; no command interpreter runs
+  // them); empty: the first installed of the usual ones (platform/sound.h).
+  std::string SoundRecorderCommand;
+  std::string SoundPlayerCommand;
 
   // The patient record's keys, and keys that are only kept and written back;
   // they are stored as the text they were read as.

@@ -4,12 +4,12 @@
 // The program sends three operations (added to the channel's shell
 // operations):
 //   dialog {dialog, kind, ...}   shows a modal dialog: kind "message",
-//                                "text", "colour", "open", "save" or "folder"
+//                                "text", "form", "colour", "open", "save" or "folder"
 //   progress {dialog, title, label, text, button, steps, position}
 //                                shows or updates a (modeless) progress window
 //   closeDialog {dialog}         takes a dialog or progress window away
 // The person's answers go back as dialog requests (channel.dialog):
-//   {dialog, action: "answer", button | value}, {dialog, action: "cancel"},
+//   {dialog, action: "answer", button | value | values}, {dialog, action: "cancel"},
 //   and for the choosers {action: "list", from, path, filter, hidden} and
 //   {action: "pick", folder, name, filter, replace}.
 // A dialog closes when the program accepts its answer; a refusal's message
@@ -248,6 +248,38 @@
       button('OK', () => answer(number, { value: field.value }, parts.problem), 'default'),
       button('Cancel', () => cancel(number)));
     show(number, parts, () => cancel(number), field);
+  }
+
+  // A small form: one labelled field a row (kinds "text", "number", "colour"),
+  // answered with the values in the fields' order.
+  function form(args) {
+    const number = args.dialog;
+    const parts = frame(number, args.title, true, 'lantern-form');
+    const fields = [];
+    (args.labels || []).forEach((text, index) => {
+      const kind = (args.kinds || [])[index] || 'text';
+      const label = element('label', 'lantern-dialog-text', text);
+      const field = element('input', 'lantern-dialog-field');
+      field.type = kind === 'colour' ? 'color' : 'text';
+      if (kind === 'number') field.inputMode = 'numeric';
+      const value = (args.values || [])[index] || '';
+      field.value = kind === 'colour' ? (/^#[0-9a-f]{6}$/i.test(value) ? value.toLowerCase() : '#000000') : value;
+      field.autocomplete = 'off';
+      field.spellcheck = false;
+      field.id = `lantern-dialog-field-${number}-${index}`;
+      field.dataset.kind = kind;
+      label.htmlFor = field.id;
+      parts.body.append(label, field);
+      fields.push(field);
+    });
+    parts.body.classList.add('stacked');
+    const values = () => fields.map((field) =>
+      (field.dataset.kind === 'colour' ? field.value.toUpperCase() : field.value));
+    parts.buttons.append(
+      button('OK', () => answer(number, { values: values() }, parts.problem), 'default'),
+      button('Cancel', () => cancel(number)));
+    show(number, parts, () => cancel(number), fields[0]);
+    if (fields[0] && fields[0].type === 'text') fields[0].select();
   }
 
   const SWATCHES = [
@@ -513,7 +545,7 @@
     return true;
   }
 
-  const KINDS = { message, text: question, colour, open: chooser, save: chooser, folder: chooser };
+  const KINDS = { message, text: question, form, colour, open: chooser, save: chooser, folder: chooser };
 
   Object.assign(channel.shellOperations, {
     dialog: (args) => {

@@ -11,6 +11,7 @@ const char* KindName(FakeUi::Kind kind) {
     case FakeUi::Kind::OpenFile: return "open-file chooser";
     case FakeUi::Kind::SaveFile: return "save-file chooser";
     case FakeUi::Kind::Folder: return "folder chooser";
+    case FakeUi::Kind::Form: return "form";
   }
   return "?";
 }
@@ -81,6 +82,21 @@ FakeUi& FakeUi::ExpectSaveFile(std::optional<std::string> answer) {
 FakeUi& FakeUi::ExpectFolder(std::optional<std::string> answer) {
   script_.push_back({Kind::Folder, "", Answer::Ok, std::move(answer)});
   return *this;
+}
+
+FakeUi& FakeUi::ExpectForm(std::string contains, std::optional<std::vector<std::string>> values) {
+  Step step{Kind::Form, std::move(contains), Answer::Ok, std::nullopt};
+  step.values = std::move(values);
+  script_.push_back(std::move(step));
+  return *this;
+}
+
+bool FakeUi::AskForm(std::string_view title, std::vector<FormField>& fields) {
+  forms.push_back(fields);
+  auto step = Take(Kind::Form, title);
+  if (!step || !step->values) return false;
+  for (std::size_t i = 0; i < fields.size() && i < step->values->size(); ++i) fields[i].value = (*step->values)[i];
+  return true;
 }
 
 std::optional<FakeUi::Step> FakeUi::Take(Kind kind, std::string_view text) {

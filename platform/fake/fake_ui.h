@@ -24,7 +24,7 @@ namespace lantern {
 
 class FakeUi final : public Ui {
  public:
-  enum class Kind { Message, Text, Colour, OpenFile, SaveFile, Folder };
+  enum class Kind { Message, Text, Colour, OpenFile, SaveFile, Folder, Form };
 
   // Expects a message box whose text contains `contains`; answers `answer`.
   FakeUi& ExpectMessage(std::string contains, Answer answer = Answer::Ok);
@@ -34,10 +34,14 @@ class FakeUi final : public Ui {
   FakeUi& ExpectOpenFile(std::optional<std::string> answer);
   FakeUi& ExpectSaveFile(std::optional<std::string> answer);
   FakeUi& ExpectFolder(std::optional<std::string> answer);
+  // Expects a form whose title contains `contains`; answers with these values
+  // in the order of its fields (fields beyond them keep theirs), or Cancel.
+  FakeUi& ExpectForm(std::string contains, std::optional<std::vector<std::string>> values);
 
   Answer Message(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) override;
   std::optional<std::string> AskText(std::string_view prompt, std::string_view initial, bool masked) override;
   std::optional<std::string> ChooseColour(std::string_view initial) override;
+  bool AskForm(std::string_view title, std::vector<FormField>& fields) override;
   std::optional<std::string> ChooseOpenFile(std::string_view title, std::string_view folder,
                                             const std::vector<FileFilter>& filters) override;
   std::optional<std::string> ChooseSaveFile(std::string_view title, std::string_view suggestedPath,
@@ -64,6 +68,7 @@ class FakeUi final : public Ui {
 
   std::vector<std::string> messages;    // every message text shown, in order
   std::vector<std::string> captions;    // their captions
+  std::vector<std::vector<FormField>> forms;  // every form asked, as it was shown
   std::vector<Buttons> buttonSets;      // their buttons
   std::vector<std::string> unexpected;  // descriptions of unscripted questions
   std::function<void(const std::string&)> onUnexpected;
@@ -74,6 +79,7 @@ class FakeUi final : public Ui {
     std::string contains;
     Answer answer = Answer::Ok;
     std::optional<std::string> value;
+    std::optional<std::vector<std::string>> values = std::nullopt;  // a form's answers
   };
   // Takes the next scripted step if it is of this kind and matches `text`.
   std::optional<Step> Take(Kind kind, std::string_view text);

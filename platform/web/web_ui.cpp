@@ -239,6 +239,35 @@ std::optional<std::string> WebUi::AskText(std::string_view prompt, std::string_v
   return TextOf(*answer, "value");
 }
 
+bool WebUi::AskForm(std::string_view title, std::vector<FormField>& fields) {
+  if (!PageThere()) return fallback_.AskForm(title, fields);
+  std::vector<std::string> labels, values, kinds;
+  for (const FormField& field : fields) {
+    labels.push_back(field.label);
+    values.push_back(field.value);
+    kinds.push_back(field.kind == FormField::Kind::Number ? "number"
+                    : field.kind == FormField::Kind::Colour ? "colour"
+                                                            : "text");
+  }
+  Dialog dialog;
+  dialog.kind = "form";
+  auto answer = Run(PageOperation("dialog")
+                        .Text("kind", "form")
+                        .Text("title", title)
+                        .Texts("labels", labels)
+                        .Texts("values", values)
+                        .Texts("kinds", kinds),
+                    std::move(dialog));
+  if (!answer) return false;
+  auto answered = answer->find("values");
+  if (answered == answer->end() || !answered->is_array() || answered->size() != fields.size()) return false;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const nlohmann::json& value = (*answered)[i];
+    fields[i].value = value.is_string() ? Windows1252FromUtf8(value.get<std::string>()) : std::string();
+  }
+  return true;
+}
+
 std::optional<std::string> WebUi::ChooseColour(std::string_view initial) {
   if (!PageThere()) return fallback_.ChooseColour(initial);
   Dialog dialog;

@@ -72,6 +72,7 @@ class WebUi final : public Ui, public PageDialogs {
   Answer Message(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) override;
   std::optional<std::string> AskText(std::string_view prompt, std::string_view initial, bool masked) override;
   std::optional<std::string> ChooseColour(std::string_view initial) override;
+  bool AskForm(std::string_view title, std::vector<FormField>& fields) override;
   std::optional<std::string> ChooseOpenFile(std::string_view title, std::string_view folder,
                                             const std::vector<FileFilter>& filters) override;
   std::optional<std::string> ChooseSaveFile(std::string_view title, std::string_view suggestedPath,

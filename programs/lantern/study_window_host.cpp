@@ -26,6 +26,7 @@
 #include "gatherer/float_file.h"
 #include "platform/clock.h"
 #include "platform/console_ui.h"
+#include "platform/sound.h"
 #include "platform/ui.h"
 #include "platform/web/web_browser_page.h"
 #include "platform/web/web_server.h"
@@ -137,8 +138,16 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
     commandContext_.returnFunction = settings.ReturnFunctionIndicator;
     commandContext_.autoOrganise = settings.AutoOrganiseWhenAppropriateTF;
     commandContext_.disallowUnsafeFiles = settings.DisallowOpeningofUnsafeFileTypesTF;
+    RealSound().Configure(settings.SoundRecorderCommand, settings.SoundPlayerCommand);
     window_.cardCommands = [this](const std::string& command) { RunProcessor(command); };
     window_.emptyUndoHistory = [this] { history_.Clear(); };
+    // Work left for after a command's answer runs on the next turn of the
+    // event loop, after the page has its verdict; never after the window.
+    commandContext_.afterAnswer = [this, alive = alive_](std::function<void()> work) {
+      loop_.Post([alive, work = std::move(work)] {
+        if (*alive) work();
+      });
+    };
     // The gatherer lies beside this program and works on the same home.
     window_.gathererProgram =
         (std::filesystem::path(start.programFile).parent_path() / "quillstone-floater").string();
@@ -149,7 +158,10 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
       window_.gathererOptions.insert(window_.gathererOptions.end(), {"--browser", options.browser});
     }
   }
-  ~StudyWindowHost() override { page_.SetEvents(nullptr); }
+  ~StudyWindowHost() override {
+    *alive_ = false;
+    page_.SetEvents(nullptr);
+  }
 
   // The chapters of the command line, else the last one, else the example.
   bool OpenStartChapters() {
@@ -200,10 +212,14 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
   }
 
   // stdin closed: the window closes as "Exit" does, through its saving path.
-  void CloseNow() { window_.Close(true); }
+  void CloseNow() {
+    commands_.FinishPendingRead();
+    window_.Close(true);
+  }
 
   // ---- StudyView ----
   bool ShowCardPage(Card& card, const CardPageRequest& request) override {
+    commands_.FinishPendingRead();  // the text typed on the page before it is replaced
     CardPageRequest written = request;
     written.view = &view_;
     if (card.number == shownCard_) view_.SaveScroll();  // only a redraw of the same card keeps its place
@@ -567,6 +583,7 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
   undo::History history_;
   CardCommandContext commandContext_;
   CardCommands commands_{commandContext_};
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::vector<std::string> opens_;
   int openCount_ = 0;
   std::string shownCard_;

@@ -124,3 +124,49 @@ test('add, type, connect, move, draw, delete, undo and redo reach the chapter fi
   assert.deepEqual(await cardState(frame), final);
   assert.deepEqual(await frame.$eval(`#text${next}`, (b) => [b.style.left, b.style.top]), position);
 });
+
+// A link's and a label's forms are dialogs of the study window: what is
+// typed there reaches the card; a cancelled link leaves nothing behind.
+test('a new link and a new label get what their forms say', async () => {
+  const forms = await startLantern();
+  const formsBrowser = await launchBrowser();
+  try {
+    const page = await formsBrowser.newPage({ viewport: { width: 800, height: 600 } });
+    await page.goto(forms.address);
+    let frame = await cardFrame(page);
+    const links = () => frame.evaluate(() => [...document.querySelectorAll('[id^="link"]')].map((e) => e.id));
+    const before = await links();
+
+    // Cancelled: the empty link leaves the card again.
+    frame = await afterRedraw(page, (old) => send(old, 'ADDLINK0'));
+    await page.locator('.lantern-form').waitFor();
+    frame = await afterRedraw(page, () => page.getByRole('button', { name: 'Cancel' }).click());
+    assert.deepEqual(await links(), before);
+
+    frame = await afterRedraw(page, (old) => send(old, 'ADDLINK0'));
+    const form = page.locator('.lantern-form');
+    await form.waitFor();
+    await form.getByLabel(/Link to/).fill('Example_Chapter');
+    await form.getByLabel(/Card number/).fill('2');
+    await saveScreenshot(page, 'card-commands-link-form');
+    frame = await afterRedraw(page, () => form.getByRole('button', { name: 'OK' }).click());
+    const added = (await links()).filter((id) => !before.includes(id));
+    assert.equal(added.length, 1, 'one link on the card');
+
+    // A label in add-graphic mode, with the text and colour of its form.
+    await send(frame, 'STARTINGADDGRAPHIC0');
+    await send(frame, 'ADDLABEL120*200');
+    const labelForm = page.locator('.lantern-form');
+    await labelForm.waitFor();
+    assert.equal(await labelForm.getByLabel('Text', { exact: true }).inputValue(), 'Please Add Label Here');
+    await labelForm.getByLabel('Text', { exact: true }).fill('Stomata');
+    frame = await afterRedraw(page, () => labelForm.getByRole('button', { name: 'OK' }).click());
+    const labels = await frame.evaluate(() =>
+      [...document.querySelectorAll('[id^="label"]')].map((e) => e.textContent.trim()));
+    assert.ok(labels.includes('Stomata'), JSON.stringify(labels));
+    await saveScreenshot(page, 'card-commands-label');
+  } finally {
+    await formsBrowser.close();
+    await forms.stop();
+  }
+});

@@ -11,10 +11,13 @@
 #include "cardview/view_ctrl.h"
 #include "document/card.h"
 #include "document/chapter.h"
+#include "document/element_fragments.h"
 #include "document/element_kinds.h"
+#include "document/file_object_store.h"
 #include "document/tagged_text.h"
 #include "platform/fake/fake_browser_page.h"
 #include "platform/fake/fake_shell.h"
+#include "platform/fake/fake_sound.h"
 #include "platform/fake/recording_log.h"
 #include "shell/settings.h"
 #include "study/progress_list.h"
@@ -36,9 +39,15 @@ class FakeHost final : public CardCommandHost {
     shownCards.push_back(&card);
     return true;
   }
+  bool Organise(std::int32_t focalTextbox) override {
+    organised.push_back(focalTextbox);
+    return haveOrganiser;
+  }
   std::vector<CardPageRequest> pages;
   std::vector<Card*> shownCards;
   std::size_t removeOnWrite = 0;
+  bool haveOrganiser = true;
+  std::vector<std::int32_t> organised;
 };
 
 // A card of three textboxes (0 the question, 1 and 2), connect 3 from 0 to 1
@@ -399,15 +408,6 @@ TEST(CardCommandsTest, Drawing) {
          EXPECT_EQ(line.endArrow, "Open");
          EXPECT_EQ(line.fillColour, "#000000");
        }},
-      {"a label with the text asked for; markup in it is kept as text", {"STARTINGADDGRAPHIC1", "ADDLABEL40*160"},
-       [](Fixture& f) { f.env.ui.ExpectText("Label text", "a <b>bold</b> label"); },
-       [](Fixture& f) {
-         auto& label = static_cast<LabelElement&>(*f.Element(5));
-         EXPECT_EQ(label.x, 20);
-         EXPECT_EQ(label.y, 40);
-         EXPECT_EQ(label.text.find('<'), std::string::npos);
-         EXPECT_EQ(f.context.lastLabelText, "a <b>bold</b> label");
-       }},
   });
 }
 
@@ -509,6 +509,233 @@ TEST(CardCommandsTest, TestingAnswersAndFiles) {
        },
        [](Fixture& f) { EXPECT_EQ(f.shell.opened, std::vector<std::string>{"https://example.org/a b"}); }},
   });
+}
+
+// The chapter in a real folder, with its store, the sound device and the
+// copies of stored files faked.
+struct FilesFixture : Fixture {
+  struct Copies final : MediaCopies {
+    std::optional<std::string> TempCopy(const std::string&, std::string_view number, std::uint32_t,
+                                        std::string_view extension) override {
+      return "/copies/" + std::string(number) + std::string(extension);
+    }
+    std::string ProgramFolder() const override { return "/home/"; }
+  };
+  FilesFixture() : previousSound(SetSound(&sound)), previousCopies(SetMediaCopies(&copies)) {
+    chapter.SetPath(folder.File("Biology.tkb"));
+    context.programFolder = folder.path().string() + "/";
+  }
+  ~FilesFixture() {
+    SetSound(previousSound);
+    SetMediaCopies(previousCopies);
+  }
+  bool Stored(std::int32_t number, std::uint32_t checksum, std::string_view extension) {
+    return TheFileObjectStore().HasObject(chapter.Path(), number, checksum, extension);
+  }
+
+  testing::TempFolder folder;
+  FakeSound sound;
+  SoundDevice* previousSound;
+  Copies copies;
+  MediaCopies* previousCopies;
+};
+
+TEST(CardCommandsTest, LabelsAndLinks) {
+  RunCases({
+      {"a label as its form says; markup kept as text, a bad angle refused", {"STARTINGADDGRAPHIC1", "ADDLABEL40*160"},
+       [](Fixture& f) {
+         f.env.ui.ExpectForm("Label", std::vector<std::string>{"a <b>bold</b> label", "20", "ten", "Arial", "#FF0000"});
+       },
+       [](Fixture& f) {
+         ASSERT_EQ(f.env.ui.forms.size(), 1u);
+         EXPECT_EQ(f.env.ui.forms[0][0].value, "Please Add Label Here");
+         auto& label = static_cast<LabelElement&>(*f.Element(5));
+         EXPECT_EQ(label.owner, 1);
+         EXPECT_EQ(label.x, 20);
+         EXPECT_EQ(label.y, 40);
+         EXPECT_EQ(label.text.find('<'), std::string::npos);
+         EXPECT_EQ(label.size, 20);
+         EXPECT_EQ(label.angle, 0);
+         EXPECT_EQ(label.colour, "#FF0000");
+         EXPECT_EQ(f.context.lastLabelText, "a <b>bold</b> label");
+         EXPECT_EQ(f.log.lines.size(), 1u);
+         EXPECT_EQ(f.history.Size(), 2u);
+       }},
+      {"a cancelled label form leaves the card as it was", {"STARTINGADDGRAPHIC1", "ADDLABEL40*160"},
+       [](Fixture& f) { f.env.ui.ExpectForm("Label", std::nullopt); },
+       [](Fixture& f) {
+         EXPECT_EQ(f.card->elements.Size(), 5u);
+         EXPECT_EQ(f.context.studyMode, 1);
+         EXPECT_EQ(f.host.pages.back().purpose, PagePurpose::Plain);
+         EXPECT_EQ(f.history.Size(), 1u);
+       }},
+      {"a new link gets its target from its form", {"ADDLINK1"},
+       [](Fixture& f) { f.env.ui.ExpectForm("Link", std::vector<std::string>{"Physics", "3"}); },
+       [](Fixture& f) {
+         EXPECT_TRUE(f.commands.RunQueued());
+         auto& link = static_cast<LinkElement&>(*f.Element(5));
+         EXPECT_EQ(link.owner, 1);
+         EXPECT_EQ(link.targetChapter, "Physics");
+         EXPECT_EQ(link.targetCard, 3);
+         EXPECT_EQ(f.history.Size(), 3u);
+       }},
+      {"a link whose form is cancelled or whose target is refused leaves the card", {"ADDLINK1", "ADDLINK2"},
+       [](Fixture& f) {
+         f.env.ui.ExpectForm("Link", std::nullopt);
+         f.env.ui.ExpectForm("Link", std::vector<std::string>{"Bio\x01logy", "x"});
+       },
+       [](Fixture& f) {
+         EXPECT_TRUE(f.commands.RunQueued());
+         EXPECT_TRUE(f.commands.RunQueued());
+         EXPECT_EQ(f.card->elements.Size(), 5u);
+         EXPECT_EQ(f.log.lines.size(), 2u);  // the target and the card number refused
+         f.commands.Run("UNDO");
+         EXPECT_EQ(f.card->elements.Size(), 6u);  // the undone removal brings the empty link back
+       }},
+  });
+}
+
+TEST(CardCommandsTest, PicturesAndSounds) {
+  struct FileCase {
+    std::string name;
+    std::vector<std::string> commands;
+    std::function<void(FilesFixture&)> prepare;
+    std::function<void(FilesFixture&)> check;
+    std::function<void(FilesFixture&, std::size_t)> beforeCommand = {};  // may be empty
+  };
+  const std::vector<FileCase> cases = {
+      {"a picture from a file goes into the store and onto the card", {"STARTINGADDGRAPHIC2", "ADDIMAGE410*140"},
+       [](FilesFixture& f) {
+         testing::WriteFile(f.folder.File("leaf.png"), "not really a png");
+         f.env.ui.ExpectOpenFile(f.folder.File("leaf.png"));
+       },
+       [](FilesFixture& f) {
+         ASSERT_NE(f.Element(5), nullptr);
+         auto& picture = static_cast<ImageElement&>(*f.Element(5));
+         EXPECT_EQ(picture.owner, 2);
+         EXPECT_EQ(picture.x, 10);
+         EXPECT_EQ(picture.y, 20);
+         EXPECT_EQ(picture.primaryChapter, "Biology");
+         EXPECT_TRUE(f.Stored(std::stoi(picture.fileObjectNumber), picture.checksum, ".png"));
+         EXPECT_EQ(f.history.Size(), 2u);
+       }},
+      {"a file of another kind is refused; a cancelled chooser changes nothing",
+       {"STARTINGADDGRAPHIC2", "ADDIMAGE410*140", "STARTINGADDGRAPHIC2", "ADDIMAGE410*140"},
+       [](FilesFixture& f) {
+         testing::WriteFile(f.folder.File("run.sh"), "#!/bin/sh");
+         f.env.ui.ExpectOpenFile(f.folder.File("run.sh"));
+         f.env.ui.ExpectMessage("Unable to verify if this filetype is secure");
+         f.env.ui.ExpectOpenFile(std::nullopt);
+       },
+       [](FilesFixture& f) {
+         EXPECT_EQ(f.card->elements.Size(), 5u);
+         EXPECT_EQ(f.context.studyMode, 1);
+         EXPECT_FALSE(std::filesystem::exists(FileObjectStore::StorePath(f.chapter.Path())));
+       }},
+      {"a recorded sound becomes an attached file; the recording is deleted", {"ADDSOUND1"},
+       [](FilesFixture& f) { f.env.ui.ExpectMessage("Recording", Answer::Ok); },
+       [](FilesFixture& f) {
+         const std::string recording = f.folder.File("sf.wav");
+         EXPECT_EQ(f.sound.calls, (std::vector<std::string>{"record " + recording, "stop recording"}));
+         EXPECT_FALSE(std::filesystem::exists(recording));
+         ASSERT_NE(f.Element(5), nullptr);
+         auto& sound = static_cast<PextElement&>(*f.Element(5));
+         EXPECT_EQ(sound.owner, 1);
+         EXPECT_EQ(sound.extension, ".wav");
+         EXPECT_TRUE(f.Stored(std::stoi(sound.fileObjectNumber), sound.checksum, ".wav"));
+         EXPECT_EQ(f.history.Size(), 2u);
+       }},
+      {"a cancelled or empty recording adds nothing; no recorder is said so",
+       {"ADDSOUND1", "ADDSOUND1", "ADDSOUND1"},
+       [](FilesFixture& f) {
+         f.env.ui.ExpectMessage("Recording", Answer::Cancel);
+         f.env.ui.ExpectMessage("Recording", Answer::Ok);
+         f.env.ui.ExpectMessage("Nothing was recorded.");
+         f.env.ui.ExpectMessage("No sound recorder could be started");
+       },
+       [](FilesFixture& f) {
+         EXPECT_EQ(f.card->elements.Size(), 5u);
+         EXPECT_FALSE(std::filesystem::exists(f.folder.File("sf.wav")));
+         EXPECT_FALSE(std::filesystem::exists(FileObjectStore::StorePath(f.chapter.Path())));
+       },
+       // The second recording leaves no bytes; the third finds no recorder.
+       [](FilesFixture& f, std::size_t command) {
+         if (command == 1) f.sound.recorded.clear();
+         if (command == 2) f.sound.haveRecorder = false;
+       }},
+      {"an attached sound plays through the player and stops; no player is said so",
+       {"EXTPLAY5", "EXTSTOP", "EXTPLAY5"},
+       [](FilesFixture& f) {
+         f.card->elements.Append(std::make_unique<PextElement>(5, 1, 300, 0, ".wav", "Biology", "7", 1u));
+         f.env.ui.ExpectMessage("No sound player could be started");
+       },
+       [](FilesFixture& f) {
+         EXPECT_EQ(f.sound.calls, (std::vector<std::string>{"play /copies/7.wav", "stop playing", "play /copies/7.wav"}));
+         EXPECT_TRUE(f.shell.opened.empty());
+       },
+       [](FilesFixture& f, std::size_t command) { f.sound.havePlayer = command < 2; }},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilesFixture f;
+    if (c.prepare) c.prepare(f);
+    for (std::size_t i = 0; i < c.commands.size(); ++i) {
+      if (c.beforeCommand) c.beforeCommand(f, i);
+      f.Run(c.commands[i]);
+    }
+    c.check(f);
+  }
+}
+
+// The text typed into the textbox left behind is read after the answer to
+// the click (and the page's verdict), but always before the next command or
+// page write could replace the page.
+TEST(CardCommandsTest, TheTextLeftBehindIsReadAfterTheAnswer) {
+  for (const bool nextCommandFirst : {false, true}) {
+    SCOPED_TRACE(nextCommandFirst);
+    Fixture f;
+    std::vector<std::function<void()>> later;
+    f.context.afterAnswer = [&](std::function<void()> work) { later.push_back(std::move(work)); };
+    f.Run("STARTONSCREENEDITTEXT1");
+    f.page.elements["textdiv1"] = "<div>Green leaf</div>";
+    f.Run("ONSCREENCHANGESUBJECTtext2*10*10");
+    EXPECT_EQ(f.context.editedTextbox, 2);
+    EXPECT_EQ(f.Text(1).text, "Leaf");  // the answer is out; the read waits
+    ASSERT_EQ(later.size(), 1u);
+    if (nextCommandFirst) {
+      f.Run("REDRAW");  // writes the page anew: the text is read first
+      EXPECT_EQ(FromStoredHtml(f.Text(1).text), "Green leaf");
+      f.page.elements["textdiv1"] = "<div>Leaf</div>";
+    }
+    later[0]();
+    EXPECT_EQ(FromStoredHtml(f.Text(1).text), "Green leaf");  // read once, not again
+    EXPECT_EQ(f.history.Size(), 2u);
+  }
+}
+
+TEST(CardCommandsTest, FocalOrganiseAfterANewTextbox) {
+  Fixture f;
+  f.context.autoOrganise = true;
+  f.Run("STARTONSCREENEDITTEXT1");
+  f.Run("ONSCREENCHANGESUBJECTMORE");
+  // The new textbox below 1, with its connect, is organised around at once.
+  ASSERT_NE(f.Element(5), nullptr);
+  EXPECT_EQ(f.host.organised, std::vector<std::int32_t>{5});
+  EXPECT_TRUE(f.queue.Empty());
+  // A second one within 5 seconds takes the whole card.
+  f.env.clock.Advance(3);
+  f.Run("FOCALORGANISE");
+  EXPECT_EQ(f.host.organised.back(), -1);
+  f.env.clock.Advance(10);
+  f.Run("FOCALORGANISE");
+  EXPECT_EQ(f.host.organised.back(), 5);
+  // Without automatic organising a placement asks for none; without an organiser it is said so.
+  f.context.autoOrganise = false;
+  f.Run("ONSCREENCHANGESUBJECTMORE");
+  EXPECT_EQ(f.host.organised.size(), 3u);
+  f.host.haveOrganiser = false;
+  f.env.ui.ExpectMessage("FOCALORGANISE is not available yet.");
+  f.Run("FOCALORGANISE");
 }
 
 // Edits of every kind, undone one by one to the first state and redone to

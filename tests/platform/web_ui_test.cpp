@@ -90,6 +90,16 @@ TEST_F(WebUiTest, EachDialogSendsItsOperationAndReturnsThePersonsAnswer) {
       {"text", [&] { return ui.AskText("Password", "", true).value_or("(none)"); },
        {{{"action", "answer"}, {"value", "s\xc3\xa9same"}}},
        "s\xe9same"},
+      {"form",
+       [&] {
+         std::vector<FormField> fields = {{"Text", "old", FormField::Kind::Text},
+                                          {"Size", "12", FormField::Kind::Number},
+                                          {"Colour", "#000000", FormField::Kind::Colour}};
+         return ui.AskForm("Label", fields) ? fields[0].value + "|" + fields[1].value + "|" + fields[2].value
+                                            : "(none)";
+       },
+       {{{"action", "answer"}, {"values", {"caf\xc3\xa9", "7", "#FF0000"}}}},
+       "caf\xe9|7|#FF0000"},
       {"colour", [&] { return ui.ChooseColour("#ff0000").value_or("(none)"); },
        {{{"action", "answer"}, {"value", "red"}}, {{"action", "answer"}, {"value", "#a0b0c0"}}},
        "#A0B0C0"},
@@ -127,6 +137,10 @@ TEST_F(WebUiTest, EachDialogSendsItsOperationAndReturnsThePersonsAnswer) {
       EXPECT_EQ(args["icon"], "warning");
     } else if (c.kind == "text") {
       EXPECT_EQ(page.sent[0]["args"]["masked"], true);
+    } else if (c.kind == "form") {
+      EXPECT_EQ(page.sent[0]["args"]["title"], "Label");
+      EXPECT_EQ(page.sent[0]["args"]["values"], json({"old", "12", "#000000"}));
+      EXPECT_EQ(page.sent[0]["args"]["kinds"], json({"text", "number", "colour"}));
     } else if (c.kind == "colour") {
       EXPECT_EQ(page.sent[0]["args"]["initial"], "#FF0000");
       EXPECT_NE(replies[0]["message"].get<std::string>().find("six hexadecimal digits"), std::string::npos);
