@@ -68,6 +68,9 @@ class CardCommandHost {
   virtual bool JumpToCard(const std::string& /*chapterName*/, std::int32_t /*cardNumber*/) { return false; }
   // Stops the sound that an attached file plays.
   virtual void StopSound() {}
+  // Runs a command of the study window ("NewChapter", "AddCardEnd") once the
+  // card command has ended; false when the window cannot.
+  virtual bool RunWindowCommand(std::string_view /*command*/) { return false; }
 };
 
 // The study window's state that the processor reads and changes.
@@ -221,6 +224,8 @@ class CardCommands {
   void Print(std::string_view, std::string_view args);
   void Nothing(std::string_view, std::string_view args);
   void NotAvailable(std::string_view word, std::string_view args);
+  // A new card or chapter: the study window's own commands.
+  void WindowCommand(std::string_view word, std::string_view args);
 
   // ---- shared helpers ----
   bool HaveCard() const { return c_.card != nullptr; }
