@@ -165,8 +165,8 @@
 
   function render(state) {
     if (!built) build(state);
-    // The tab shows the frame's title (the chapter) before the window's.
-    const title = state.frame ? `${state.frame} - ${state.title || 'Lantern'}` : state.title || 'Lantern';
+    // With no card shown the tab shows the frame's title (the chapter).
+    const title = (!state.cards.some((card) => card.current) && state.frame) || state.title || 'Lantern';
     if (document.title !== title) document.title = title;
     document.body.dataset.loading = state.loading ? 'true' : 'false';
     // The recent files change while the menus stay: their captions follow.
