@@ -26,7 +26,7 @@ namespace {
 constexpr int kChapters = 10;
 constexpr int kCards = 600;
 constexpr int kConnects = 5;  // 3,000 entries a chapter
-constexpr std::size_t kQuestionLength = 2200;
+constexpr std::size_t kQuestionLength = 1730;
 
 class QuietView final : public StudyView {
  public:

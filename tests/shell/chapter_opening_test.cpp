@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/element_kinds.h"
 #include "study/progress_store.h"
 #include "study_window_fixture.h"
 
@@ -243,6 +244,21 @@ TEST_F(OpeningTest, TheSynchronousOpenSelectsAChapterThatIsAlreadyOpen) {
   env.ui.ExpectMessage("Unable to Load Chapter");
   EXPECT_FALSE(window->OpenChapter(folder.File("Missing.tkb")));
   EXPECT_EQ(window->Chapters().size(), 2u);
+}
+
+TEST_F(OpeningTest, AChapterWhoseStoreIsMissingOpensWithTheNotFoundPicture) {
+  Chapter chapter(folder.File("Pictures.tkb"));
+  Card* card = testing::AddStudyCard(chapter, "1", 1);
+  card->elements.Append(std::make_unique<ImageElement>(3, 0, 10, 10, 40, 40, ".png", "Pictures", "1", 1234));
+  ASSERT_TRUE(chapter.Save());
+  ASSERT_FALSE(std::filesystem::exists(folder.File("Pictures.tkf")));
+  window->OpenFromCommandTail(chapter.Path());
+  LoadAll();
+  ASSERT_EQ(OpenNames(), (std::vector<std::string>{"Pictures"}));
+  Card& opened = *window->CurrentChapter()->cards.Head();
+  std::string page;
+  ASSERT_TRUE(FindElement(opened.elements, 3)->RenderHtml(opened.elements, PageMode::Editing, page));
+  EXPECT_NE(page.find("ImageNotFound.gif"), std::string::npos);
 }
 
 }  // namespace
