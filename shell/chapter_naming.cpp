@@ -89,25 +89,31 @@ std::optional<std::string> AskNewChapterPath(const std::string& workingDirectory
   }
 }
 
-int RenameChapterReferences(Chapter& chapter, const std::string& from, const std::string& to) {
-  int changed = 0;
+namespace {
+
+// The names of chapter `name` in the chapter's links, pictures and attached files.
+std::vector<std::string*> ReferencesTo(Chapter& chapter, const std::string& name) {
+  std::vector<std::string*> found;
   for (Card& card : chapter.cards) {
     for (CardElement& element : card.elements) {
-      std::string* name = nullptr;
+      std::string* named = nullptr;
       switch (element.Kind()) {
-        case ElementKind::Link: name = &static_cast<LinkElement&>(element).targetChapter; break;
-        case ElementKind::Image: name = &static_cast<ImageElement&>(element).primaryChapter; break;
-        case ElementKind::Pext: name = &static_cast<PextElement&>(element).primaryChapter; break;
+        case ElementKind::Link: named = &static_cast<LinkElement&>(element).targetChapter; break;
+        case ElementKind::Image: named = &static_cast<ImageElement&>(element).primaryChapter; break;
+        case ElementKind::Pext: named = &static_cast<PextElement&>(element).primaryChapter; break;
         default: break;
       }
-      if (name != nullptr && *name == from) {
-        *name = to;
-        ++changed;
-      }
+      if (named != nullptr && *named == name) found.push_back(named);
     }
   }
-  return changed;
+  return found;
 }
+
+void SetAll(const std::vector<std::string*>& names, const std::string& to) {
+  for (std::string* name : names) *name = to;
+}
+
+}  // namespace
 
 bool SaveChapterAs(Chapter& chapter, NamingMode mode, const std::string& workingDirectory,
                    const std::vector<Chapter*>& openChapters, ProgressStore* store) {
@@ -127,21 +133,25 @@ bool SaveChapterAs(Chapter& chapter, NamingMode mode, const std::string& working
 
   // The chapter's own references go with it: its pictures and attached files
   // are looked up in the store of the chapter they name.
-  RenameChapterReferences(chapter, oldName, newName);
+  const std::vector<std::string*> ownReferences = ReferencesTo(chapter, oldName);
+  SetAll(ownReferences, newName);
   if (mode == NamingMode::Copy) {
     const bool copied = objects.ConvertStore(oldPath, newPath) && chapter.WriteCopy(newPath);
-    RenameChapterReferences(chapter, newName, oldName);
+    SetAll(ownReferences, oldName);
     if (!copied) Remove(newStore);
     return copied;
   }
 
   if (!objects.ConvertStore(oldPath, newPath) || !chapter.WriteAs(newPath)) {
-    RenameChapterReferences(chapter, newName, oldName);
+    SetAll(ownReferences, oldName);
     Remove(newStore);
     return false;
   }
   for (Chapter* other : openChapters) {
-    if (other != &chapter && RenameChapterReferences(*other, oldName, newName) > 0) other->modified = true;
+    if (other == &chapter) continue;
+    const std::vector<std::string*> names = ReferencesTo(*other, oldName);
+    SetAll(names, newName);
+    if (!names.empty()) other->modified = true;
   }
   Remove(oldPath);
   Remove(CompanionPath(oldPath, ".tkf"));

@@ -173,6 +173,8 @@ TEST_F(MakingTest, ACopyIsAFileOfItsOwnAndTheOpenChapterStays) {
   Chapter& chapter = OpenAndShow("Heart", {1, 1});
   const std::string path = chapter.Path();
   chapter.cards.Head()->elements.Append(std::make_unique<LinkElement>(9, 0, 100, "Heart", 2, "to card 2"));
+  // A link that already named the copy's name stays as it was in the open chapter.
+  chapter.cards.Head()->elements.Append(std::make_unique<LinkElement>(10, 0, 100, "Heart copy", 1, "elsewhere"));
   chapter.modified = true;
   ASSERT_TRUE(window->CommandGuard(kAllowLearning | kSaveProgress));
   const std::string progress = store.FilePath(path);
@@ -191,6 +193,7 @@ TEST_F(MakingTest, ACopyIsAFileOfItsOwnAndTheOpenChapterStays) {
   // The copy's link to its own card names the copy; the open chapter's still names itself.
   EXPECT_EQ(static_cast<LinkElement*>(FindElement(copy.cards.Head()->elements, 9))->targetChapter, "Heart copy");
   EXPECT_EQ(static_cast<LinkElement*>(FindElement(chapter.cards.Head()->elements, 9))->targetChapter, "Heart");
+  EXPECT_EQ(static_cast<LinkElement*>(FindElement(chapter.cards.Head()->elements, 10))->targetChapter, "Heart copy");
 
   env.ui.ExpectSaveFile(std::nullopt);
   env.ui.ExpectMessage("Copy incomplete");
