@@ -48,7 +48,7 @@ const std::vector<CardCommands::Word>& CardCommands::Table() {
   static const std::vector<Word> table = [] {
     using C = CardCommands;
     std::vector<Word> words = {
-        {"STARTNEWCHAPTER", &C::NotAvailable},
+        {"STARTNEWCHAPTER", &C::WindowCommand},
         {"OPENFIRSTTIMEUSER", &C::NotAvailable},
         {"CLICKEDSCROLL", &C::Nothing},
         {"SELECTCOMMAND", &C::SelectCommand},
@@ -65,9 +65,9 @@ const std::vector<CardCommands::Word>& CardCommands::Table() {
         {"RETURNFUNCTION", &C::ReturnFunction},
         {"ONSCREENCHANGESUBJECT", &C::ChangeSubject},
         {"ONSCREENCHANGESUBJECTANDADDCONNECT", &C::ChangeSubject},
-        {"NEWCARD", &C::NotAvailable},
+        {"NEWCARD", &C::WindowCommand},
         {"JOINLASTTEXTTONEWTEXTTOGGLE", &C::JoinToggle},
-        {"JUMPNEWCARD", &C::NotAvailable},
+        {"JUMPNEWCARD", &C::WindowCommand},
         {"REASSOCIATEELEMENT", &C::Reassociate},
         {"RESIZING", &C::Resizing},
         {"STARTONSCREENEDITTEXT", &C::StartEditText},

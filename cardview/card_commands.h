@@ -69,6 +69,9 @@ class CardCommandHost {
   // Lays the card out around textbox `focalTextbox` (-1: the whole card) and
   // updates the page; false while the window has no organiser.
   virtual bool Organise(std::int32_t /*focalTextbox*/) { return false; }
+  // Runs a command of the study window ("NewChapter", "AddCardEnd") once the
+  // card command has ended; false when the window cannot.
+  virtual bool RunWindowCommand(std::string_view /*command*/) { return false; }
 };
 
 // The study window's state that the processor reads and changes.
@@ -242,6 +245,8 @@ class CardCommands {
   void Print(std::string_view, std::string_view args);
   void Nothing(std::string_view, std::string_view args);
   void NotAvailable(std::string_view word, std::string_view args);
+  // A new card or chapter: the study window's own commands.
+  void WindowCommand(std::string_view word, std::string_view args);
 
   // ---- shared helpers ----
   bool HaveCard() const { return c_.card != nullptr; }

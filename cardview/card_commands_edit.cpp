@@ -660,11 +660,16 @@ void CardCommands::MarkAllCorrect(std::string_view word, std::string_view args) 
 void CardCommands::Nothing(std::string_view, std::string_view) {}
 
 void CardCommands::NotAvailable(std::string_view word, std::string_view) {
+  ShowMessage(std::string(word) + " is not available yet.", "Not available");
+}
+
+void CardCommands::WindowCommand(std::string_view word, std::string_view args) {
   if ((word == "NEWCARD" || word == "JUMPNEWCARD") && Editing()) {
     EndEditing();
     if (word == "JUMPNEWCARD") return;
   }
-  ShowMessage(std::string(word) + " is not available yet.", "Not available");
+  const std::string_view command = word == "STARTNEWCHAPTER" ? "NewChapter" : "AddCardEnd";
+  if (!c_.host || !c_.host->RunWindowCommand(command)) NotAvailable(word, args);
 }
 
 }  // namespace lantern

@@ -408,6 +408,7 @@ bool Chapter::ConvertShareable() {
 }
 
 bool Chapter::Save(std::string* textOut) {
+  if (readOnly) return false;
   if (cards.Empty()) {
     // A chapter without cards is no file at all.
     if (textOut) textOut->clear();
@@ -505,16 +506,43 @@ bool Chapter::SaveAs() {
   if (!chosen || chosen->empty()) return false;
   std::string newPath = *chosen;
   if (!EndsWithNoCase(newPath, kChapterEnding)) newPath += kChapterEnding;
+  return WriteAs(newPath);
+}
 
+bool Chapter::WriteAs(const std::string& newPath) {
   const std::string oldPath = path_;
   SetPath(newPath);
   if (WriteText(ChapterText()) != WriteResult::Written) {
     SetPath(oldPath);
     return false;
   }
+  readOnly = false;  // the new file is this copy's own
   versionStyle = 2;
   Saved();
   return true;
+}
+
+bool Chapter::WriteCopy(const std::string& copyPath) {
+  const std::string oldPath = path_;
+  const std::string oldDiskPath = diskPath_;
+  const std::optional<std::size_t> oldDigest = diskDigest_;
+  SetPath(copyPath);
+  const bool written = WriteText(ChapterText()) == WriteResult::Written;
+  SetPath(oldPath);
+  diskPath_ = oldDiskPath;
+  diskDigest_ = oldDigest;
+  return written;
+}
+
+std::size_t Chapter::TextLength() const {
+  std::size_t length = Header().size();
+  std::string record;
+  for (const Card& card : cards) {
+    record.clear();
+    card.AppendRecord(record);
+    length += record.size();
+  }
+  return length;
 }
 
 bool Chapter::RemoveFiles(bool withCopy) {

@@ -98,6 +98,14 @@ class Chapter : public DocNode {
   // Asks for a new path and saves there; the chapter keeps the old path when
   // that fails.
   bool SaveAs();
+  // Saves the chapter at `newPath`, which becomes its path; the chapter keeps
+  // the old path when the write fails.
+  bool WriteAs(const std::string& newPath);
+  // Writes the chapter as it stands to `copyPath` and stays what it was: its
+  // path, its modified mark and the file it knows as its own are unchanged.
+  bool WriteCopy(const std::string& copyPath);
+  // The length of the chapter text as it would be written now.
+  std::size_t TextLength() const;
 
   // "1" for a chapter without cards; with asNext the highest card number + 1,
   // otherwise the smallest positive number that no card carries.
@@ -128,6 +136,8 @@ class Chapter : public DocNode {
   std::int32_t tmfmNumber = 0;
   bool erf = false;
   bool modified = false;
+  // Opened while another copy of the program holds it: never written.
+  bool readOnly = false;
   std::int64_t lastSaved = 0;  // seconds since 1970
   std::int32_t nextCardId = 1;
 

@@ -104,6 +104,14 @@ class Ui {
   virtual std::optional<std::string> ChooseSaveFile(std::string_view title, std::string_view suggestedPath,
                                                     const std::vector<FileFilter>& filters) = 0;
   virtual std::optional<std::string> ChooseFolder(std::string_view title, std::string_view folder) = 0;
+  // The open-file chooser that lets the person pick several files at once
+  // (at least one). A Ui without it offers the one-file chooser.
+  virtual std::optional<std::vector<std::string>> ChooseOpenFiles(std::string_view title, std::string_view folder,
+                                                                   const std::vector<FileFilter>& filters) {
+    std::optional<std::string> one = ChooseOpenFile(title, folder, filters);
+    if (!one) return std::nullopt;
+    return std::vector<std::string>{*one};
+  }
 
   // Opens a progress window; it stays until it is closed or destroyed.
   virtual std::unique_ptr<ProgressWindow> OpenProgress(const ProgressSpec& spec) = 0;
@@ -154,6 +162,10 @@ class ForwardingUi : public Ui {
   }
   std::optional<std::string> ChooseFolder(std::string_view title, std::string_view folder) override {
     return next_.ChooseFolder(title, folder);
+  }
+  std::optional<std::vector<std::string>> ChooseOpenFiles(std::string_view title, std::string_view folder,
+                                                          const std::vector<FileFilter>& filters) override {
+    return next_.ChooseOpenFiles(title, folder, filters);
   }
   std::unique_ptr<ProgressWindow> OpenProgress(const ProgressSpec& spec) override { return next_.OpenProgress(spec); }
 

@@ -1,6 +1,5 @@
-// The study window's open chapters: opening one (until the opening of
-// chapters proper exists), the periodic save, the removal of a card left
-// without elements, and closing them all.
+// The study window's open chapters: the periodic save, the removal of a card
+// left without elements, and closing them all.
 #include <exception>
 #include <memory>
 #include <string>
@@ -28,24 +27,6 @@ constexpr std::int64_t kAutoSaveMinutes = 4;
 
 }  // namespace
 
-bool StudyWindow::OpenChapter(const std::string& path) {
-  for (const auto& open : chapters_) {
-    if (open->Path() == path) return true;
-  }
-  auto chapter = std::make_unique<Chapter>();
-  if (!chapter->Open(path, true)) return false;
-  chapter->lastSaved = TheClock().Now();  // opening counts as a save for the periodic save
-  if (store_ != nullptr) store_->OpenChapter(chapter->Path(), progress_);
-  chapters_.push_back(std::move(chapter));
-  if (CurrentChapter() == nullptr) scheduler_.chapter = chapters_.back().get();
-  SyncScheduler();
-  scheduler_.CardsChanged();
-  scheduler_.FindNextDueCard();
-  scheduler_.UpdateNextTestButton(true);
-  Changed();
-  return true;
-}
-
 void StudyWindow::ShowStartCard(const std::string& cardNumber) {
   Guarded([&] {
     if (CurrentChapter() == nullptr) {
@@ -59,6 +40,7 @@ void StudyWindow::ShowStartCard(const std::string& cardNumber) {
 }
 
 bool StudyWindow::SaveWithRetry(Chapter& chapter) {
+  if (chapter.readOnly) return false;  // another copy holds it
   while (!chapter.Save()) {
     if (ShowMessage(Filled(kUnableToSave, {chapter.Path()}), "Problem", Buttons::YesNo, Icon::Warning) !=
         Answer::Yes) {
@@ -94,18 +76,8 @@ void StudyWindow::DeleteEmptyCard() {
   progress_.RemoveFromCard(chapter->Path(), card->number, [](const ProgressEntry&) { return true; });
   scheduler_.card = nullptr;
   chapter->cards.Remove(card);
-  std::vector<std::pair<std::string, std::string>> mapping;
-  int number = 1;
-  for (Card& each : chapter->cards) {
-    std::string renumbered = std::to_string(number++);
-    mapping.emplace_back(each.number, renumbered);
-    each.number = std::move(renumbered);
-  }
-  ProgressStore::RemapCards(progress_, chapter->Path(), std::move(mapping));
+  RenumberCards(*chapter);
   if (emptyUndoHistory) emptyUndoHistory();
-  chapter->modified = true;
-  scheduler_.CardsChanged();
-  lastShownCard_.clear();
   AutoSaveChapter();
 }
 
@@ -137,6 +109,7 @@ void StudyWindow::CloseAllChapters(bool keepPage) {
     ShowMessage(kDeletingFault1);
   }
   closing.clear();
+  chapterHolds_.clear();  // other copies may open them now
   try {
     history_.Clear();
   } catch (...) {

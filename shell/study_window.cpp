@@ -122,9 +122,18 @@ void StudyWindow::RunKnown(std::string_view command) {
   if (command == "GoBack") return GoBack();
   if (command == "GoForward") return GoForward();
   if (command == "NextCard") return NextPresentationCard();
-  if (command == "PreviousCard") return MoveCard(-1);
-  if (command == "NextChapter") return MoveChapter(1);
-  if (command == "PreviousChapter") return MoveChapter(-1);
+  if (command == "PreviousCard") return PreviousCard();
+  if (command == "NextChapter") return NextChapter(1);
+  if (command == "PreviousChapter") return NextChapter(-1);
+  if (command == "OpenChapters") return OpenChapters(false);
+  if (command == "OpenAllChapters") return OpenChapters(true);
+  if (command.starts_with("Recent")) return OpenRecent(command);
+  if (command == "NewChapter") return NewChapter();
+  if (command == "AddCardEnd") return AddCard(CardPlace::End);
+  if (command == "AddCardBefore") return AddCard(CardPlace::Before);
+  if (command == "AddCardAfter") return AddCard(CardPlace::After);
+  if (command == "SaveCopy") return SaveChapterCopy();
+  if (command == "RenameChapter") return RenameChapter();
   if (command == "ForceTestMode") {
     forceTestDown_ = !forceTestDown_;  // the push-like box changes as it is clicked
     return ToggleTestMode();
@@ -161,15 +170,7 @@ void StudyWindow::RunKnown(std::string_view command) {
     ShowMessage(kAbout, "About Quillstone", Buttons::Ok, Icon::Information);
     return;
   }
-  // Commands of windows still to come: the guard they would pass first, then
-  // a plain word that they are not there yet.
-  if (command == "NewChapter") {
-    if (!CommandGuard(kWalk)) return;
-  } else if (command.starts_with("AddCard") || command == "SaveCopy") {
-    if (!CommandGuard(kLearningOnly)) return;
-  } else if (command == "OpenChapters" || command == "OpenAllChapters" || command.starts_with("Recent")) {
-    if (!CommandGuard(kChoose)) return;
-  }
+  // Commands of windows still to come say that they are not there yet.
   NotAvailable(command);
 }
 
@@ -325,68 +326,6 @@ void StudyWindow::ShowVisit(const CardVisit& visit) {
   ShowCard(true);
 }
 
-// ---- moving through the chapters ----
-
-void StudyWindow::SelectChapter(std::size_t index) {
-  Guarded([&] {
-    EndEditing();
-    if (index >= chapters_.size() || !CommandGuard(kChoose)) return;
-    scheduler_.chapter = chapters_[index].get();
-    scheduler_.card = scheduler_.chapter->cards.Head();
-    ShowCard(true);
-  });
-}
-
-void StudyWindow::SelectCard(std::size_t index) {
-  Guarded([&] {
-    EndEditing();
-    if (CurrentChapter() == nullptr || !CommandGuard(kChoose) || CurrentChapter() == nullptr) return;
-    std::size_t at = 0;
-    for (Card& card : CurrentChapter()->cards) {
-      if (at++ == index) {
-        scheduler_.card = &card;
-        ShowCard(true);
-        return;
-      }
-    }
-  });
-}
-
-void StudyWindow::MoveCard(int step) {
-  EndEditing();
-  if (!CommandGuard(kChoose) || CurrentChapter() == nullptr) return;
-  Card* card = CurrentCard();
-  if (card == nullptr) {
-    card = CurrentChapter()->cards.Head();
-  } else if (step < 0) {
-    card = CurrentChapter()->cards.Before(card);
-  } else {
-    card = CardList::NextOf(card);
-  }
-  if (card == nullptr) return;
-  scheduler_.card = card;
-  ShowCard(true);
-}
-
-void StudyWindow::MoveChapter(int step) {
-  EndEditing();
-  if (!CommandGuard(kChoose) || chapters_.empty()) return;
-  std::size_t at = 0;
-  while (at < chapters_.size() && chapters_[at].get() != CurrentChapter()) ++at;
-  if (at == chapters_.size()) {
-    at = 0;
-  } else if (step < 0) {
-    if (at == 0) return;
-    --at;
-  } else {
-    if (at + 1 >= chapters_.size()) return;
-    ++at;
-  }
-  scheduler_.chapter = chapters_[at].get();
-  scheduler_.card = scheduler_.chapter->cards.Head();
-  ShowCard(true);
-}
-
 // ---- other commands ----
 
 void StudyWindow::NextTest() {
@@ -456,13 +395,6 @@ void StudyWindow::Print() {
   if (CurrentChapter() != nullptr) view_.SendTitleCommand("<APP>Print");
 }
 
-void StudyWindow::SaveChapter() {
-  EndEditing();
-  if (!CommandGuard(kLearningOnly) || CurrentChapter() == nullptr) return;
-  SaveWithRetry(*CurrentChapter());
-  if (CurrentCard() != nullptr) CurrentCard()->changedMark = 0;
-}
-
 void StudyWindow::ForgetCard() {
   if (!CommandGuard(kLearningOnly | kNeedsCard)) return;
   scheduler_.ForgetCard();
@@ -478,12 +410,6 @@ void StudyWindow::CardWeight() {
 void StudyWindow::ChapterWeight() {
   if (!CommandGuard(kLearningOnly) || CurrentChapter() == nullptr) return;
   scheduler_.SetChapterWeight();
-}
-
-void StudyWindow::ForgetChapterProgress() {
-  EndEditing();
-  if (!CommandGuard(kLearningOnly) || CurrentChapter() == nullptr) return;
-  NotAvailable("ForgetChapterProgress");
 }
 
 // ---- closing ----
@@ -543,6 +469,8 @@ void StudyWindow::Tick() {
       }
       return;
     }
+    // Chapters load one per tick, minimised or not.
+    if (!pending_.empty()) return LoadNextChapter();
     // Cards come from the gatherer while the person works in another window.
     if (floatCardsWaiting_) TakeFloatCards();
     if (minimised_) return;

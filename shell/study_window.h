@@ -32,6 +32,7 @@ namespace lantern {
 class Card;
 class Chapter;
 class CommandUrl;
+class ProgressHold;
 class ProgressStore;
 struct Settings;
 
@@ -77,6 +78,7 @@ class StudyView {
     virtual ~ProgressWindow() = default;  // closes the window
     virtual void Step() = 0;
     virtual bool Cancelled() const = 0;
+    virtual void SetText(std::string_view /*text*/) {}
   };
 
   virtual ~StudyView() = default;
@@ -91,7 +93,15 @@ class StudyView {
   virtual std::unique_ptr<ProgressWindow> OpenProgress(const ProgressSpec& spec) = 0;
   // The window has closed: the program ends.
   virtual void EndProgram() = 0;
+  // The window's timer runs every `milliseconds` from now on (1 while
+  // chapters load, 100 otherwise).
+  virtual void SetTickInterval(int /*milliseconds*/) {}
+  // The title of the program's frame (what the task bar shows).
+  virtual void SetFrameTitle(const std::string& /*title*/) {}
 };
+
+// Where AddCard puts the new card.
+enum class CardPlace { End, Before, After };
 
 class StudyWindow {
  public:
@@ -114,9 +124,18 @@ class StudyWindow {
   // card is deleted or all chapters close.
   std::function<void()> emptyUndoHistory;
 
-  // Opens a chapter (the opening of chapters proper is still to come): reads
-  // it and its progress. True when it is open.
+  // Opens one chapter beside the open ones, at once, with its progress, and
+  // makes it current; a chapter already open is only made current. True
+  // when it is open.
   bool OpenChapter(const std::string& path);
+  // Opens the chapters in place of the open ones, one per tick, as the
+  // command tail of the start does (the start's reopening of the last
+  // chapter, a recent file): the loading window shows the progress.
+  void OpenFromCommandTail(const std::string& path);
+  // Chapters are waiting to be loaded (the loading window is open).
+  bool Loading() const { return loading_ != nullptr || !pending_.empty(); }
+  // The captions of the " Recent File" submenu, in order.
+  std::vector<std::string> RecentCaptions() const;
   // Chooses a chapter or a card from the window's two lists (from 0).
   void SelectChapter(std::size_t index);
   void SelectCard(std::size_t index);
@@ -216,13 +235,33 @@ class StudyWindow {
   void Print();
   void StudyTips(bool breakReminder);
   void SaveChapter();
-  void MoveCard(int step);
-  void MoveChapter(int step);
   void ForgetCard();
   void CardWeight();
   void ChapterWeight();
   void ForgetChapterProgress();
   bool SaveWithRetry(Chapter& chapter);
+  // ---- opening chapters and moving between them ----
+  void OpenChapters(bool all);
+  void LoadNextChapter();
+  void FinishLoading(const std::string& chapterPath, int cardNumber);
+  // Opens one chapter file with its hold and its progress; null after the
+  // chapter's own message.
+  std::unique_ptr<Chapter> LoadChapter(const std::string& path);
+  void NewChapter();
+  void AddCard(CardPlace place);
+  void SaveChapterCopy();
+  void RenameChapter();
+  void NextChapter(int step);
+  void PreviousCard();
+  bool NoChaptersJump();
+  void FillLists();
+  void PushRecentFile(const std::string& path);
+  void OpenRecent(std::string_view command);
+  void SetCurrentChapter(Chapter* chapter);
+  // Renumbers the chapter's cards 1, 2, 3 ... in list order; its progress
+  // and the links of the open chapters into it follow.
+  void RenumberCards(Chapter& chapter);
+  void ReleaseChapterHold(const std::string& path);
   void DeleteEmptyCard();
   void ApplyIdleRule(std::int64_t now);
   void CloseSteps(bool forced);
@@ -244,6 +283,13 @@ class StudyWindow {
   TestScheduler scheduler_;
   std::vector<std::unique_ptr<Chapter>> chapters_;
   CardHistory history_;
+
+  // Opening: the paths still to load, the loading window, the chapter path
+  // waiting in the command tail, and the hold on each open chapter's file.
+  std::vector<std::string> pending_;
+  std::unique_ptr<StudyView::ProgressWindow> loading_;
+  std::string commandTail_;
+  std::vector<std::pair<std::string, std::unique_ptr<ProgressHold>>> chapterHolds_;
 
   StudyMode mode_ = StudyMode::Learning;
   std::string title_;

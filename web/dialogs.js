@@ -11,7 +11,10 @@
 // The person's answers go back as dialog requests (channel.dialog):
 //   {dialog, action: "answer", button | value | values}, {dialog, action: "cancel"},
 //   and for the choosers {action: "list", from, path, filter, hidden} and
-//   {action: "pick", folder, name, filter, replace}.
+//   {action: "pick", folder, name, filter, replace}; an open chooser sent
+//   with multiple: true picks {action: "pick", folder, names, filter}
+//   (Ctrl+click adds a file, Shift+click a run of files; the name field
+//   then holds the names in quotes).
 // A dialog closes when the program accepts its answer; a refusal's message
 // is shown in the dialog, which stays open.
 //
@@ -431,16 +434,46 @@
 
     const filter = () => Number(filterSelect.value || -1);
 
-    function select(row, entry) {
+    const several = kind === 'open' && Boolean(args.multiple);
+    let anchor = null;  // the row a Shift+click runs from
+
+    function select(row, entry, event) {
+      const all = [...rows.children];
+      const adding = several && !entry.folder && event && (event.ctrlKey || event.metaKey);
+      const running = several && !entry.folder && event && event.shiftKey && anchor && rows.contains(anchor);
       // The row chosen is the listing's one Tab stop.
-      for (const other of rows.children) {
-        other.setAttribute('aria-selected', 'false');
+      for (const other of all) {
+        if (!adding && !running) other.setAttribute('aria-selected', 'false');
         other.tabIndex = -1;
       }
-      row.setAttribute('aria-selected', 'true');
+      if (running) {
+        const [from, to] = [all.indexOf(anchor), all.indexOf(row)].sort((a, b) => a - b);
+        all.forEach((other, i) => {
+          const file = other.className === 'file';
+          other.setAttribute('aria-selected', String(file && i >= from && i <= to));
+        });
+      } else if (adding) {
+        row.setAttribute('aria-selected', String(row.getAttribute('aria-selected') !== 'true'));
+      } else {
+        row.setAttribute('aria-selected', 'true');
+      }
+      if (!running) anchor = row;
       row.tabIndex = 0;
       selected = entry;
-      if (!entry.folder || kind === 'folder') nameField.value = entry.name;
+      if (several && !entry.folder) {
+        const names = all.filter((other) => other.getAttribute('aria-selected') === 'true' && other.className === 'file')
+          .map((other) => other.dataset.name);
+        nameField.value = names.length === 1 ? names[0] : names.map((name) => `"${name}"`).join(' ');
+      } else if (!entry.folder || kind === 'folder') {
+        nameField.value = entry.name;
+      }
+    }
+
+    // The names in the name field: quoted names, or the one name typed.
+    function typedNames() {
+      const quoted = [...nameField.value.matchAll(/"([^"]+)"/g)].map((match) => match[1]);
+      if (quoted.length) return quoted;
+      return nameField.value.trim() ? [nameField.value.trim()] : [];
     }
 
     function activate(entry) {
@@ -468,11 +501,12 @@
         row.tabIndex = -1;
         row.setAttribute('aria-selected', 'false');
         row.className = entry.folder ? 'folder' : 'file';
+        row.dataset.name = entry.name;
         const name = element('td', 'name', entry.name);
         if (entry.folder) name.prepend(element('span', 'lantern-chooser-folder-mark'));
         row.append(name, element('td', 'size', entry.folder ? '' : sizeText(entry.size)),
           element('td', 'modified', entry.modified));
-        row.addEventListener('click', () => { select(row, entry); row.focus(); });
+        row.addEventListener('click', (event) => { select(row, entry, event); row.focus(); });
         row.addEventListener('dblclick', () => activate(entry));
         row.addEventListener('keydown', (event) => {
           if (event.key === 'Enter') { event.preventDefault(); activate(entry); }
@@ -496,8 +530,9 @@
     async function pick(replaceAgreed) {
       parts.problem.textContent = '';
       const name = kind === 'folder' ? (selected && selected.folder ? selected.name : '') : nameField.value;
-      const reply = await ask(number,
-        { action: 'pick', folder, name, filter: filter(), replace: replaceAgreed }, parts.problem);
+      const request = several ? { action: 'pick', folder, names: typedNames(), filter: filter() }
+        : { action: 'pick', folder, name, filter: filter(), replace: replaceAgreed };
+      const reply = await ask(number, request, parts.problem);
       if (reply.ok) close(number);
       else if (reply.confirm) {
         confirmText.textContent = reply.confirm;

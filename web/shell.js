@@ -40,6 +40,8 @@
       const f = line.split('\t');
       switch (f[0]) {
         case 'TITLE': state.title = f[1] || ''; break;
+        case 'FRAME': state.frame = f[1] || ''; break;
+        case 'LOADING': state.loading = true; break;
         case 'MODE': state.mode = Number(f[1]); state.modeName = f[2] || ''; break;
         case 'CHAPTER': state.chapters.push({ index: Number(f[1]), name: f[2], current: f[3] === '1' }); break;
         case 'CARD':
@@ -163,12 +165,24 @@
 
   function render(state) {
     if (!built) build(state);
-    const title = state.title || 'Lantern';
+    // With no card shown the tab shows the frame's title (the chapter).
+    const title = (!state.cards.some((card) => card.current) && state.frame) || state.title || 'Lantern';
     if (document.title !== title) document.title = title;
+    document.body.dataset.loading = state.loading ? 'true' : 'false';
+    // The recent files change while the menus stay: their captions follow.
+    for (const menu of state.menus) {
+      for (const item of menu.items) {
+        for (const sub of item.items) {
+          if (!/^Recent\d$/.test(sub.command)) continue;
+          const entry = document.querySelector(`#menubar [role="menuitem"][data-command="${sub.command}"]`);
+          if (entry && entry.textContent !== sub.caption.trim()) entry.textContent = sub.caption.trim();
+        }
+      }
+    }
     document.body.dataset.mode = String(state.mode || 1);
 
     fillList($('chapterlist'), state.chapters, (chapter) => chapter.name);
-    fillList($('cardlist'), state.cards, (card) => `${card.number}  ${card.title}`);
+    fillList($('cardlist'), state.cards, (card) => `${card.number}  |  ${card.title}`);
 
     const force = $('forcetest');
     if (force && state.force) {

@@ -60,27 +60,36 @@ std::unique_ptr<ProgressWindow> FakeUi::OpenProgress(const ProgressSpec& spec) {
 }
 
 FakeUi& FakeUi::ExpectMessage(std::string contains, Answer answer) {
-  script_.push_back({Kind::Message, std::move(contains), answer, std::nullopt});
+  script_.push_back({Kind::Message, std::move(contains), answer, std::nullopt, {}});
   return *this;
 }
 FakeUi& FakeUi::ExpectText(std::string contains, std::optional<std::string> answer) {
-  script_.push_back({Kind::Text, std::move(contains), Answer::Ok, std::move(answer)});
+  script_.push_back({Kind::Text, std::move(contains), Answer::Ok, std::move(answer), {}});
   return *this;
 }
 FakeUi& FakeUi::ExpectColour(std::optional<std::string> answer) {
-  script_.push_back({Kind::Colour, "", Answer::Ok, std::move(answer)});
+  script_.push_back({Kind::Colour, "", Answer::Ok, std::move(answer), {}});
   return *this;
 }
 FakeUi& FakeUi::ExpectOpenFile(std::optional<std::string> answer) {
-  script_.push_back({Kind::OpenFile, "", Answer::Ok, std::move(answer)});
+  script_.push_back({Kind::OpenFile, "", Answer::Ok, std::move(answer), {}});
+  return *this;
+}
+FakeUi& FakeUi::ExpectOpenFiles(std::optional<std::vector<std::string>> answer) {
+  Step step{Kind::OpenFile, "", Answer::Ok, std::nullopt, {}};
+  if (answer) {
+    step.value = "";
+    step.files = std::move(*answer);
+  }
+  script_.push_back(std::move(step));
   return *this;
 }
 FakeUi& FakeUi::ExpectSaveFile(std::optional<std::string> answer) {
-  script_.push_back({Kind::SaveFile, "", Answer::Ok, std::move(answer)});
+  script_.push_back({Kind::SaveFile, "", Answer::Ok, std::move(answer), {}});
   return *this;
 }
 FakeUi& FakeUi::ExpectFolder(std::optional<std::string> answer) {
-  script_.push_back({Kind::Folder, "", Answer::Ok, std::move(answer)});
+  script_.push_back({Kind::Folder, "", Answer::Ok, std::move(answer), {}});
   return *this;
 }
 
@@ -138,6 +147,14 @@ std::optional<std::string> FakeUi::ChooseOpenFile(std::string_view title, std::s
                                                   const std::vector<FileFilter>&) {
   auto step = Take(Kind::OpenFile, title);
   return step ? step->value : std::nullopt;
+}
+
+std::optional<std::vector<std::string>> FakeUi::ChooseOpenFiles(std::string_view title, std::string_view,
+                                                               const std::vector<FileFilter>&) {
+  auto step = Take(Kind::OpenFile, title);
+  if (!step || !step->value) return std::nullopt;
+  if (step->files.empty()) return std::vector<std::string>{*step->value};  // scripted as one file
+  return step->files;
 }
 
 std::optional<std::string> FakeUi::ChooseSaveFile(std::string_view title, std::string_view,

@@ -32,6 +32,8 @@ class FakeUi final : public Ui {
   FakeUi& ExpectText(std::string contains, std::optional<std::string> answer);
   FakeUi& ExpectColour(std::optional<std::string> answer);
   FakeUi& ExpectOpenFile(std::optional<std::string> answer);
+  // Expects the several-file open chooser; no value means Cancel.
+  FakeUi& ExpectOpenFiles(std::optional<std::vector<std::string>> answer);
   FakeUi& ExpectSaveFile(std::optional<std::string> answer);
   FakeUi& ExpectFolder(std::optional<std::string> answer);
   // Expects a form whose title contains `contains`; answers with these values
@@ -47,6 +49,8 @@ class FakeUi final : public Ui {
   std::optional<std::string> ChooseSaveFile(std::string_view title, std::string_view suggestedPath,
                                             const std::vector<FileFilter>& filters) override;
   std::optional<std::string> ChooseFolder(std::string_view title, std::string_view folder) override;
+  std::optional<std::vector<std::string>> ChooseOpenFiles(std::string_view title, std::string_view folder,
+                                                          const std::vector<FileFilter>& filters) override;
   std::unique_ptr<ProgressWindow> OpenProgress(const ProgressSpec& spec) override;
 
   // The next progress window whose title contains `contains` is cancelled
@@ -80,6 +84,7 @@ class FakeUi final : public Ui {
     Answer answer = Answer::Ok;
     std::optional<std::string> value;
     std::optional<std::vector<std::string>> values = std::nullopt;  // a form's answers
+    std::vector<std::string> files = {};  // the several-file chooser's answer
   };
   // Takes the next scripted step if it is of this kind and matches `text`.
   std::optional<Step> Take(Kind kind, std::string_view text);

@@ -280,10 +280,30 @@ std::optional<std::string> WebUi::ChooseColour(std::string_view initial) {
   return ColourOf(TextOf(*answer, "value"));
 }
 
+namespace {
+std::optional<std::string> PathOf(const std::optional<nlohmann::json>& answer) {
+  if (!answer) return std::nullopt;
+  return TextOf(*answer, "value");
+}
+}  // namespace
+
 std::optional<std::string> WebUi::ChooseOpenFile(std::string_view title, std::string_view folder,
                                                  const std::vector<FileFilter>& filters) {
   if (!PageThere()) return fallback_.ChooseOpenFile(title, folder, filters);
-  return Choose(ChooserMode::Open, title, std::string(folder), "", filters);
+  return PathOf(Choose(ChooserMode::Open, title, std::string(folder), "", filters));
+}
+
+std::optional<std::vector<std::string>> WebUi::ChooseOpenFiles(std::string_view title, std::string_view folder,
+                                                               const std::vector<FileFilter>& filters) {
+  if (!PageThere()) return fallback_.ChooseOpenFiles(title, folder, filters);
+  std::optional<nlohmann::json> answer = Choose(ChooserMode::Open, title, std::string(folder), "", filters, true);
+  if (!answer) return std::nullopt;
+  std::vector<std::string> paths;
+  for (const nlohmann::json& value : (*answer)["values"]) {
+    if (value.is_string()) paths.push_back(Windows1252FromUtf8(value.get<std::string>()));
+  }
+  if (paths.empty()) return std::nullopt;
+  return paths;
 }
 
 std::optional<std::string> WebUi::ChooseSaveFile(std::string_view title, std::string_view suggestedPath,
@@ -291,18 +311,20 @@ std::optional<std::string> WebUi::ChooseSaveFile(std::string_view title, std::st
   if (!PageThere()) return fallback_.ChooseSaveFile(title, suggestedPath, filters);
   std::string path(suggestedPath);
   std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return Choose(ChooserMode::Save, title, "", path, filters);
-  return Choose(ChooserMode::Save, title, slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1), filters);
+  if (slash == std::string::npos) return PathOf(Choose(ChooserMode::Save, title, "", path, filters));
+  return PathOf(
+      Choose(ChooserMode::Save, title, slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1), filters));
 }
 
 std::optional<std::string> WebUi::ChooseFolder(std::string_view title, std::string_view folder) {
   if (!PageThere()) return fallback_.ChooseFolder(title, folder);
-  return Choose(ChooserMode::Folder, title, std::string(folder), "", {});
+  return PathOf(Choose(ChooserMode::Folder, title, std::string(folder), "", {}));
 }
 
-std::optional<std::string> WebUi::Choose(ChooserMode mode, std::string_view title, std::string folder,
-                                         std::string name, const std::vector<FileFilter>& filters) {
+std::optional<nlohmann::json> WebUi::Choose(ChooserMode mode, std::string_view title, std::string folder,
+                                            std::string name, const std::vector<FileFilter>& filters, bool several) {
   Dialog dialog;
+  dialog.several = several;
   dialog.kind = mode == ChooserMode::Open ? "open" : mode == ChooserMode::Save ? "save" : "folder";
   dialog.chooser = std::make_unique<FileChooser>(mode, filters, home_, working_);
   // Where to start: the folder of the call, else the newest recent folder,
@@ -342,12 +364,16 @@ std::optional<std::string> WebUi::Choose(ChooserMode mode, std::string_view titl
       .Text("name", name)
       .Texts("filters", filterNames)
       .Texts("placeNames", placeNames)
-      .Texts("placePaths", placePaths);
+      .Texts("placePaths", placePaths)
+      .Flag("multiple", several);
   auto answer = Run(std::move(operation), std::move(dialog));
   if (!answer) return std::nullopt;
   std::string path = TextOf(*answer, "value");
+  if (several && answer->contains("values") && !(*answer)["values"].empty()) {
+    path = Windows1252FromUtf8((*answer)["values"][0].get<std::string>());
+  }
   Remember(mode == ChooserMode::Folder ? path : FolderOf(path));
-  return path;
+  return answer;
 }
 
 void WebUi::Remember(const std::string& folder) {
@@ -406,6 +432,21 @@ nlohmann::json WebUi::ChooserRequest(Dialog& dialog, const nlohmann::json& reque
             {"folder", Utf8FromWindows1252(result.listing->folder)},
             {"parent", Utf8FromWindows1252(result.listing->parent)},
             {"entries", std::move(entries)}};
+  }
+  if (action == "pick" && dialog.several) {
+    // Several names in one folder: every one must be a file the chooser accepts.
+    auto names = request.find("names");
+    if (names == request.end() || !names->is_array() || names->empty()) return Refused("Choose one or more files.");
+    nlohmann::json values = nlohmann::json::array();
+    for (const nlohmann::json& name : *names) {
+      if (!name.is_string()) return {{"ok", false}};
+      ChooserPick pick =
+          dialog.chooser->Pick(TextOf(request, "folder"), Windows1252FromUtf8(name.get<std::string>()), filter, false);
+      if (!pick.path) return Refused(pick.message);
+      values.push_back(Utf8FromWindows1252(*pick.path));
+    }
+    dialog.answer = nlohmann::json{{"values", std::move(values)}};
+    return {{"ok", true}};
   }
   if (action == "pick") {
     ChooserPick pick =

@@ -78,6 +78,8 @@ class WebUi final : public Ui, public PageDialogs {
   std::optional<std::string> ChooseSaveFile(std::string_view title, std::string_view suggestedPath,
                                             const std::vector<FileFilter>& filters) override;
   std::optional<std::string> ChooseFolder(std::string_view title, std::string_view folder) override;
+  std::optional<std::vector<std::string>> ChooseOpenFiles(std::string_view title, std::string_view folder,
+                                                          const std::vector<FileFilter>& filters) override;
   std::unique_ptr<ProgressWindow> OpenProgress(const ProgressSpec& spec) override;
 
   // PageDialogs.
@@ -93,6 +95,7 @@ class WebUi final : public Ui, public PageDialogs {
     std::string kind;
     Buttons buttons = Buttons::Ok;
     std::unique_ptr<FileChooser> chooser;
+    bool several = false;  // the open chooser takes several files
     std::optional<nlohmann::json> answer;  // {"button": ...} or {"value": ...}; null when cancelled
   };
 
@@ -100,8 +103,10 @@ class WebUi final : public Ui, public PageDialogs {
   // Shows the dialog (operation "dialog" with its number added) and runs the
   // event loop until it is answered; no value when it was cancelled or lost.
   std::optional<nlohmann::json> Run(PageOperation operation, Dialog dialog);
-  std::optional<std::string> Choose(ChooserMode mode, std::string_view title, std::string folder,
-                                    std::string name, const std::vector<FileFilter>& filters);
+  // The chooser's answer: {"value": path}, or {"values": [paths]} when
+  // several files may be picked; no value when cancelled.
+  std::optional<nlohmann::json> Choose(ChooserMode mode, std::string_view title, std::string folder,
+                                       std::string name, const std::vector<FileFilter>& filters, bool several = false);
   nlohmann::json ChooserRequest(Dialog& dialog, const nlohmann::json& request);
   void Remember(const std::string& folder);
 

@@ -163,26 +163,30 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
     page_.SetEvents(nullptr);
   }
 
-  // The chapters of the command line, else the last one, else the example.
+  // The chapter of the command line, else the last one (both load behind the
+  // loading window, as the command tail of the window does), else, in a
+  // new home, the example chapter at its first card.
   bool OpenStartChapters() {
-    std::vector<std::string> paths;
-    std::string startCard;
     const std::string& tail = start_.commandTail;
-    if (tail.size() > 4 && EqualsNoCase(tail.substr(tail.size() - 4), ".tkb")) paths.push_back(tail.substr(1));
+    std::string path;
+    if (tail.size() > 4 && EqualsNoCase(tail.substr(tail.size() - 4), ".tkb")) path = tail.substr(1);
     std::error_code error;
-    if (paths.empty() && settings_.OpenLastChapterandCardOnOpeningTF &&
+    if (path.empty() && settings_.OpenLastChapterandCardOnOpeningTF &&
         !settings_.LastChapterOpenedFullFilename.empty() &&
         std::filesystem::is_regular_file(settings_.LastChapterOpenedFullFilename, error)) {
-      paths.push_back(settings_.LastChapterOpenedFullFilename);
-      startCard = settings_.sLastCardOpened;
+      path = settings_.LastChapterOpenedFullFilename;
     }
-    if (paths.empty()) paths.push_back(start_.programFolder + "Example_Chapter.tkb");
-    bool opened = false;
-    for (const std::string& path : paths) opened = window_.OpenChapter(path) || opened;
-    if (!opened) return false;
-    std::printf("lantern: opened %s\n", window_.CurrentChapter()->Path().c_str());
-    window_.ShowStartCard(startCard);
-    // Cards the gatherer handed over while this program was not running.
+    if (!path.empty()) {
+      if (!std::filesystem::is_regular_file(path, error)) return false;
+      std::printf("lantern: opening %s\n", path.c_str());
+      window_.OpenFromCommandTail(path);
+    } else {
+      if (!window_.OpenChapter(start_.programFolder + "Example_Chapter.tkb")) return false;
+      std::printf("lantern: opened %s\n", window_.CurrentChapter()->Path().c_str());
+      window_.ShowStartCard("");
+    }
+    // Cards the gatherer handed over while this program was not running; the
+    // window takes them on a tick once the chapters above have loaded.
     if (TheFiles().Size(start_.programFolder + std::string(kFloatFileName))) window_.FloatCardsArrived();
     WriteState();
     return true;
@@ -211,6 +215,12 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
     StateChanged();
   }
 
+  // The study window's timer, at the window's present interval.
+  void StartTicking() {
+    ticking_ = true;
+    loop_.StartTimer(kStudyTimerId, tickInterval_, [this] { Tick(); });
+  }
+
   // stdin closed: the window closes as "Exit" does, through its saving path.
   void CloseNow() {
     commands_.FinishPendingRead();
@@ -228,6 +238,16 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
       commandContext_.card = &card;
       commandContext_.editedTextbox = -1;
       commandContext_.subject.clear();
+    }
+    if (request.purpose == PagePurpose::OnscreenEdit) {
+      // A new card opens with its subject textbox ("%d&Nil") in editing.
+      const std::string subject = request.argument.substr(0, request.argument.find('&'));
+      const std::size_t number = Index(subject);
+      if (!subject.empty() && number != static_cast<std::size_t>(-1)) {
+        commandContext_.editedTextbox = static_cast<std::int32_t>(number);
+        commandContext_.subject = subject;
+        commandContext_.studyMode = static_cast<std::int32_t>(StudyMode::TextEdit);
+      }
     }
     shownCard_ = card.number;
     if (!writer_.Write(card, written)) return false;
@@ -273,6 +293,17 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
     ended_ = true;
     loop_.Quit();
   }
+  // While chapters load the timer ticks every millisecond; the page's events
+  // still come in between the ticks.
+  void SetTickInterval(int milliseconds) override {
+    if (milliseconds == tickInterval_) return;
+    tickInterval_ = milliseconds;
+    if (ticking_) StartTicking();
+  }
+  void SetFrameTitle(const std::string& title) override {
+    frameTitle_ = title;
+    StateChanged(true);
+  }
 
   // ---- CardCommandHost: the card command processor's page writes and card changes ----
   PageWriteResult WritePage(const CardPageRequest& request) override {
@@ -293,6 +324,14 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
     return window_.CurrentCard() == &card;
   }
   bool Print() override { return view_.SendTitleCommand("<APP>Print"); }
+  // After the card command: the card it worked on may go with the command.
+  bool RunWindowCommand(std::string_view command) override {
+    loop_.Post([this, word = std::string(command)] {
+      window_.Run(word);
+      StateChanged();
+    });
+    return true;
+  }
 
   // Test console: "fast" TAB message, "html" TAB id TAB html, "title", "reply"
   // TAB command start TAB message, "answer" TAB yes|no|ok|cancel, "text" TAB
@@ -465,6 +504,17 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
     for (const auto& open : window_.Chapters()) commandContext_.openChapters.push_back(open.get());
     commandContext_.studyMode = static_cast<std::int32_t>(window_.Mode());
     commands_.Run(command);
+    // The processor starts and ends on-screen editing and the add-graphic
+    // mode; the window follows, so that its guard knows.
+    const auto editing = [](std::int32_t mode) {
+      return mode == static_cast<std::int32_t>(StudyMode::Learning) ||
+             mode == static_cast<std::int32_t>(StudyMode::TextEdit) ||
+             mode == static_cast<std::int32_t>(StudyMode::AddGraphics);
+    };
+    const auto windowMode = static_cast<std::int32_t>(window_.Mode());
+    if (commandContext_.studyMode != windowMode && editing(commandContext_.studyMode) && editing(windowMode)) {
+      window_.SetMode(static_cast<StudyMode>(commandContext_.studyMode));
+    }
   }
 
   // "{n}" in text becomes field n (from 1) of fields, which are separated by "*".
@@ -508,6 +558,8 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
   void WriteState() {
     writtenRevision_ = window_.Revision();
     std::string state = "TITLE\t" + OneLine(window_.Title()) + "\n";
+    if (!frameTitle_.empty()) state += "FRAME\t" + OneLine(frameTitle_) + "\n";
+    if (window_.Loading()) state += "LOADING\n";
     const StudyMode mode = window_.Mode();
     static constexpr const char* kModeNames[] = {"", "Learning", "Testing", "Integrating", "Text edit",
                                                  "Add graphics", "", "Questionnaire"};
@@ -548,17 +600,25 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
     }
     for (const StudyMenu& menu : StudyMenus()) {
       state += "MENU\t" + std::string(menu.caption) + "\n";
-      AppendItems(state, menu.items, 1);
+      AppendItems(state, menu.items, 1, window_.RecentCaptions());
     }
     for (const std::string& line : log_) state += "LOG\t" + line + "\n";
     stateFile_.Write(std::move(state));
   }
 
-  static void AppendItems(std::string& state, const std::vector<StudyMenuItem>& items, int depth) {
+  static void AppendItems(std::string& state, const std::vector<StudyMenuItem>& items, int depth,
+                          const std::vector<std::string>& recent) {
     for (const StudyMenuItem& item : items) {
       state += "ITEM\t" + std::to_string(depth) + "\t" + std::string(item.caption) + "\t" + std::string(item.command) +
                "\n";
-      AppendItems(state, item.items, depth + 1);
+      AppendItems(state, item.items, depth + 1, recent);
+      if (item.caption == " Recent File") {
+        int number = 1;
+        for (const std::string& caption : recent) {
+          state += "ITEM\t" + std::to_string(depth + 1) + "\t" + OneLine(caption.empty() ? "(empty)" : caption) +
+                   "\tRecent" + std::to_string(number++) + "\n";
+        }
+      }
     }
   }
 
@@ -587,6 +647,9 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
   std::vector<std::string> opens_;
   int openCount_ = 0;
   std::string shownCard_;
+  std::string frameTitle_;
+  int tickInterval_ = 100;
+  bool ticking_ = false;
   bool showPending_ = false;
   bool pageUp_ = false;  // a page has said READY (and has not gone since)
   std::string pageId_;   // what the page that said READY last calls itself
@@ -669,7 +732,7 @@ bool RunStudyWindow(StartValues& start, Settings& settings, EventLoop& loop, con
                     options.noBrowser ? "" : "no browser could be started: ", address.c_str());
       }
       loop.StartTimer(kDispatchTimerId, 20, [&host] { host.DispatchEvents(); });
-      loop.StartTimer(kStudyTimerId, 100, [&host] { host.Tick(); });
+      host.StartTicking();
       if (options.console) {
         std::thread([&loop, &host] {
           std::string line;

@@ -61,7 +61,7 @@ test('the example chapter opens with its cards listed and the first card shown',
   await waitForCard(page, 0);
   const titles = await page.$$eval('#cardlist option', (items) => items.map((item) => item.textContent));
   assert.equal(titles.length, 6);
-  assert.match(titles[0], /^1 +The Solar System/);
+  assert.match(titles[0], /^1 {2}\| {2}The Solar System/);
   assert.equal(await page.$eval('#cardlist', (select) => select.value), '0');
   assert.equal(await page.$eval('#chapterlist', (select) => select.selectedOptions[0].textContent), 'Example_Chapter');
 

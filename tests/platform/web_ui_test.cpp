@@ -159,6 +159,26 @@ TEST_F(WebUiTest, EachDialogSendsItsOperationAndReturnsThePersonsAnswer) {
   EXPECT_EQ(ui.RecentFolders(), (std::vector<std::string>{home + "/Chapters"}));
 }
 
+TEST_F(WebUiTest, TheSeveralFileChooserChecksEveryNameAndAnswersThemAll) {
+  const std::string chapters = home + "/Chapters";
+  lantern::testing::WriteFile(chapters + "/Zoology.tkb", "chapter");
+  Answer({{{"action", "pick"}, {"folder", chapters}, {"names", json::array()}, {"filter", 0}},
+          {{"action", "pick"}, {"folder", chapters}, {"names", {"Botany.tkb", "gone.tkb"}}, {"filter", 0}},
+          {{"action", "pick"}, {"folder", chapters}, {"names", {"Zoology.tkb", "Botany.tkb"}}, {"filter", 0}}});
+  const auto chosen = ui.ChooseOpenFiles("Open Chapter(s)", chapters, {{"Chapters", {".tkb"}}});
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, (std::vector<std::string>{chapters + "/Zoology.tkb", chapters + "/Botany.tkb"}));
+  EXPECT_EQ(page.sent[0]["args"]["multiple"], true);
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(replies[0]["ok"], false);
+  EXPECT_NE(replies[1]["message"].get<std::string>().find("does not exist"), std::string::npos);
+  EXPECT_EQ(replies[2]["ok"], true);
+  // The one-file chooser is not asked for several.
+  Answer({{{"action", "cancel"}}});
+  EXPECT_FALSE(ui.ChooseOpenFile("Open", chapters, {}).has_value());
+  EXPECT_EQ(page.sent.back()["args"]["multiple"], false);
+}
+
 TEST_F(WebUiTest, APageThatGoesAwayAnswersCancelledAndTheLossIsLogged) {
   RecordingLog log;
   page.onDialog = [this](const json&) { page.connection = 2; };  // another page took over

@@ -33,6 +33,7 @@ class FakeStudyView final : public StudyView {
       if (view_.faultOnStep == ++view_.progressSteps) throw std::runtime_error("progress window");
     }
     bool Cancelled() const override { return view_.cancelProgress; }
+    void SetText(std::string_view text) override { view_.progressTexts.emplace_back(text); }
 
    private:
     FakeStudyView& view_;
@@ -53,6 +54,8 @@ class FakeStudyView final : public StudyView {
     return std::make_unique<Progress>(*this);
   }
   void EndProgram() override { ++ended; }
+  void SetTickInterval(int milliseconds) override { tickIntervals.push_back(milliseconds); }
+  void SetFrameTitle(const std::string& title) override { frameTitle = title; }
 
   std::vector<Page> pages;
   int noCardPages = 0;
@@ -60,6 +63,9 @@ class FakeStudyView final : public StudyView {
   std::vector<std::string> titleCommands;
   std::vector<std::string> opened;
   std::vector<std::string> progressTitles;
+  std::vector<std::string> progressTexts;
+  std::vector<int> tickIntervals;
+  std::string frameTitle;
   int progressSteps = 0;
   int progressClosed = 0;
   bool cancelProgress = false;

@@ -251,8 +251,8 @@ TEST_F(StudyWindowTest, HelpPrintAndTheTutorialReminderReachThePageAndTheCardCom
   EXPECT_EQ(commands.back(), "CommandThinketREDO");
   EXPECT_EQ(commands[commands.size() - 2], "CommandThinketUNDO");
   // A command of a window still to come says so after its guard.
-  env.ui.ExpectMessage("'Insert New Card After This' is not available in this version of Lantern.");
-  window->Run("AddCardAfter");
+  env.ui.ExpectMessage("'Export Open Chapters as HTML' is not available in this version of Lantern.");
+  window->Run("ExportHtml");
 }
 
 }  // namespace
