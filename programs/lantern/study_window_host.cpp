@@ -195,7 +195,7 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
   void DispatchEvents() {
     page_.DispatchEvents(std::chrono::milliseconds(0));
     // The window may show its first card before the page is up.
-    if (showPending_ && pageUp_ && page_.HasDocument()) showPending_ = !view_.ShowPage(cardPage_);
+    if (showPending_ && pageUp_ && page_.HasDocument() && !ShowInFlight()) SendShow();
     StateChanged();
   }
 
@@ -414,7 +414,24 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
   // Shows the page written last in the view frame. Before the page has said
   // it is up, its view frame may not be there yet, and the channel would
   // show the card in the whole tab: the showing waits for READY.
-  void Show() { showPending_ = !pageUp_ || !view_.ShowPage(cardPage_); }
+  // Shows the card page. A page written while the one shown just before is
+  // still loading waits for that load (at most a second): the browser may fold
+  // two loads of one address into one and keep the older page on screen.
+  void Show() {
+    if (ShowInFlight()) {
+      showPending_ = true;
+      return;
+    }
+    SendShow();
+  }
+  void SendShow() {
+    showPending_ = !pageUp_ || !view_.ShowPage(cardPage_);
+    if (!showPending_) showSentAt_ = std::chrono::steady_clock::now();
+  }
+  bool ShowInFlight() const {
+    return showSentAt_ && !view_.PageReady() &&
+           std::chrono::steady_clock::now() - *showSentAt_ < std::chrono::seconds(1);
+  }
 
   static std::size_t Index(std::string_view digits) {
     std::size_t index = 0;
@@ -651,6 +668,7 @@ class StudyWindowHost final : public ViewOwner, public BrowserPageEvents, public
   int tickInterval_ = 100;
   bool ticking_ = false;
   bool showPending_ = false;
+  std::optional<std::chrono::steady_clock::time_point> showSentAt_;  // the last card page asked of the browser
   bool pageUp_ = false;  // a page has said READY (and has not gone since)
   std::string pageId_;   // what the page that said READY last calls itself
   bool ended_ = false;
