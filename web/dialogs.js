@@ -344,6 +344,7 @@
       true, 'lantern-chooser');
     let folder = args.folder;
     let parent = '';
+    let listings = 0;  // listings asked for; only the newest one is shown
     let selected = null;  // the row chosen in the listing
 
     // The path field, with Up.
@@ -484,15 +485,21 @@
     async function list(path) {
       parts.problem.textContent = '';
       const fromRow = rows.contains(document.activeElement);
+      const asked = ++listings;
+      const typedBefore = pathField.value;
       const reply = await ask(number, { action: 'list', from: folder, path, filter: filter(), hidden: hiddenBox.checked },
         parts.problem);
+      // Only the newest listing is shown, and a folder typed while it was on
+      // its way is not overwritten.
+      if (asked !== listings) return;
+      const keepTyped = pathField.value !== typedBefore;
       if (!reply.ok) {
-        pathField.value = folder;
+        if (!keepTyped) pathField.value = folder;
         return;
       }
       folder = reply.folder;
       parent = reply.parent;
-      pathField.value = folder;
+      if (!keepTyped) pathField.value = folder;
       up.disabled = !parent;
       selected = null;
       if (kind === 'folder') nameField.value = '';

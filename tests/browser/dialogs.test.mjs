@@ -150,6 +150,7 @@ test('a file opened from a folder tree; links, ".." and missing folders are refu
   await dialog().getByLabel('Show hidden files').check();
   await page.waitForFunction(() => document.querySelectorAll('.lantern-chooser tbody tr').length === 3);
   await dialog().getByLabel('Show hidden files').uncheck();
+  await page.waitForFunction(() => document.querySelectorAll('.lantern-chooser tbody tr').length === 2);
 
   const pathField = dialog().getByLabel('Folder:');
   for (const [typed, message] of [
