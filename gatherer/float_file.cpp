@@ -1,9 +1,14 @@
 #include "gatherer/float_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "document/string_helpers.h"
 #include "document/tagged_text.h"
@@ -176,6 +181,42 @@ bool TakeFloatFile(const std::string& home, const std::string& takenPath, std::s
     return false;
   }
   return true;
+}
+
+int RecoverUnfinishedTakes(const std::string& home) {
+  std::vector<std::string> taken;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(home, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("float-") && name.ends_with(".taken") && entry.is_regular_file(error)) {
+      taken.push_back(entry.path().string());
+    }
+  }
+  if (taken.empty()) return 0;
+  std::sort(taken.begin(), taken.end());  // the names carry the time of the take
+  // The older cards go before those gathered since, as they were gathered.
+  const std::string path = home + std::string(kFloatFileName);
+  FileLock floatLock(path);
+  if (!floatLock.Held()) return 0;
+  std::string older;
+  std::vector<std::pair<std::string, std::unique_ptr<FileLock>>> recovered;
+  for (const std::string& one : taken) {
+    auto lock = std::make_unique<FileLock>(one, std::chrono::milliseconds(0));
+    if (!lock->Held()) continue;  // a take still being worked on
+    const std::optional<std::string> text = TheFiles().ReadAll(one, kFloatFileLimit);
+    if (!text) continue;
+    older += *text;
+    recovered.emplace_back(one, std::move(lock));
+  }
+  if (recovered.empty()) return 0;
+  const std::optional<std::string> newer = TheFiles().Size(path) ? TheFiles().ReadAll(path, kFloatFileLimit)
+                                                                  : std::optional<std::string>("");
+  if (!newer || !TheFiles().WriteAtomic(path, older + *newer)) return 0;
+  for (const auto& [one, lock] : recovered) {
+    std::remove(one.c_str());
+    std::remove(FileLock::LockPathFor(one).c_str());
+  }
+  return static_cast<int>(recovered.size());
 }
 
 }  // namespace lantern

@@ -54,4 +54,11 @@ bool AppendFloatBlock(const std::string& path, std::string_view block);
 // lock. False when there is none (or it cannot be renamed: `error` says why).
 bool TakeFloatFile(const std::string& home, const std::string& takenPath, std::string* error);
 
+// Puts the cards of takes that never finished (a copy of lantern ended between
+// taking "float.dat" and saving the chapters) back into "float.dat", so that
+// the next take adds them. A taken file is "float-*.taken" in the home; one
+// whose lock is held is still being worked on and is left alone. Returns how
+// many were put back.
+int RecoverUnfinishedTakes(const std::string& home);
+
 }  // namespace lantern

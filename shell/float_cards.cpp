@@ -21,6 +21,7 @@
 #include "document/tagged_text.h"
 #include "gatherer/float_file.h"
 #include "platform/clock.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/shell.h"
 #include "platform/ui.h"
@@ -112,9 +113,14 @@ void StudyWindow::TakeFloatCards() {
     CurrentCard()->changedMark = 0;
   }
 
+  // Cards of a take that a copy of the program left unfinished go with this one.
+  RecoverUnfinishedTakes(programFolder_);
   const std::string taken = TakenPath(programFolder_);
+  // The taken file is locked for as long as its cards are being added.
+  FileLock takeLock(taken, std::chrono::milliseconds(0));
   std::string error;
   if (!TakeFloatFile(programFolder_, taken, &error)) {
+    std::remove(FileLock::LockPathFor(taken).c_str());
     if (!error.empty()) ShowMessage(kFailedToOpen);
     return;
   }
@@ -174,6 +180,10 @@ void StudyWindow::TakeFloatCards() {
   bool saved = true;
   for (Chapter* chapter : filled) saved = SaveWithRetry(*chapter) && saved;
   if (saved && std::remove(taken.c_str()) != 0) ShowMessage(kUnableToRemove, "Problem");
+  // A chapter that could not be saved still holds its new cards here: the
+  // taken file stays as their copy, under a name no later take adds again.
+  if (!saved) std::rename(taken.c_str(), (taken + ".unsaved").c_str());
+  std::remove(FileLock::LockPathFor(taken).c_str());
   if (!problems.empty()) {
     std::string list;
     for (std::size_t i = 0; i < problems.size() && i < kProblemsShown; ++i) list += "- " + problems[i] + "\n";

@@ -5,6 +5,7 @@
 
 #include "document/element_kinds.h"
 #include "gatherer/float_file.h"
+#include "platform/file_lock.h"
 #include "platform/fake/fake_shell.h"
 #include "study_window_fixture.h"
 
@@ -126,6 +127,26 @@ TEST_F(FloatCardsTest, NoFileNoChange) {
   window->TakeFloatCards();
   EXPECT_EQ(chapter.cards.Size(), 1u);
   EXPECT_EQ(view.pages.size(), pages);
+}
+
+TEST_F(FloatCardsTest, ATakeLeftUnfinishedByAnEndedCopyIsAddedWithTheNextOne) {
+  Chapter& chapter = OpenAndShow("Geography", {1});
+  // One copy ended between taking the file and saving; another copy is still
+  // working on its take, which holds its lock.
+  WriteFile(Home() + "float-1700000000-0.taken", Block(chapter.Path(), "Capital of Peru?", "Lima"));
+  WriteFile(Home() + "float-1700000000-1.taken", Block(chapter.Path(), "Capital of Chile?", "Santiago"));
+  FileLock working(Home() + "float-1700000000-1.taken", std::chrono::milliseconds(0));
+  ASSERT_TRUE(working.Held());
+  WriteFile(FloatPath(), Block(chapter.Path(), "Capital of France?", "Paris"));
+  window->TakeFloatCards();
+
+  ASSERT_EQ(chapter.cards.Size(), 3u);
+  Chapter saved;
+  ASSERT_TRUE(saved.Open(chapter.Path(), false));
+  ASSERT_EQ(saved.cards.Size(), 3u);
+  EXPECT_EQ(static_cast<TextElement*>(CardList::NextOf(saved.cards.Head())->FindElement(0))->text, "Capital of Peru?");
+  EXPECT_EQ(static_cast<TextElement*>(saved.cards.Last()->FindElement(0))->text, "Capital of France?");
+  EXPECT_EQ(LeftOver(), std::vector<std::string>{"float-1700000000-1.taken"});
 }
 
 TEST_F(FloatCardsTest, AChapterThatCannotBeOpenedKeepsItsCardsWhenThePersonSaysNo) {
