@@ -135,7 +135,9 @@ test('a card is added to the end and the chapter saved', async () => {
   await page.click('#menubar > [data-top="0"]');
   await page.getByRole('menuitem', { name: 'Save (this chapter)' }).click();
   await answerMessage(/^Chapter Saved\./);
-  assert.equal(await page.textContent('#status-mode'), 'Learning');
+  // The window left on-screen editing before saving; the status line follows
+  // once the command has ended.
+  await page.waitForFunction(() => document.getElementById('status-mode').textContent === 'Learning');
 });
 
 test('started again, the program reopens the chapter at the new card', async () => {
