@@ -125,8 +125,7 @@ bool GathererWindow::Run(std::string_view word) {
     Parallel();
   } else if (word == "DELETE") {
     card_.DeleteCurrent();
-    ShowCurrentText();
-    DrawCard();
+    ShowTextAndCard();
   } else if (word == "ADDCARD") {
     AddCard();
   } else if (word == "OPENCHAPTER") {
@@ -148,8 +147,7 @@ void GathererWindow::PageCommand(std::string_view command) {
     const std::string_view digits = command.substr(9);
     if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos && digits.size() < 10 &&
         card_.SetCurrent(ParseInt(digits))) {
-      ShowCurrentText();
-      DrawCard();
+      ShowTextAndCard();
     }
   } else if (command.starts_with("PASTED")) {
     TakeText(true);
@@ -166,8 +164,7 @@ void GathererWindow::PageCommand(std::string_view command) {
 
 void GathererWindow::PageLoaded() {
   page_.SetTitle(Title());
-  ShowCurrentText();
-  DrawCard();
+  ShowTextAndCard();
   page_.ClickElement(rolledUp_ ? "rollup" : "unroll");
 }
 
@@ -194,8 +191,7 @@ void GathererWindow::Serial() {
     ShowMessage(kNoSerial, "Problem");
     return;
   }
-  ShowCurrentText();
-  DrawCard();
+  ShowTextAndCard();
   page_.ClickElement("clickablediv");
 }
 
@@ -203,8 +199,7 @@ void GathererWindow::Parallel() {
   RollUp(false);
   switch (card_.Parallel()) {
     case GathererCard::Move::Done:
-      ShowCurrentText();
-      DrawCard();
+      ShowTextAndCard();
       page_.ClickElement("clickablediv");
       return;
     case GathererCard::Move::FirstTextbox: ShowMessage(kFirstHasNoParent, "Problem - No Parent"); return;
@@ -214,21 +209,13 @@ void GathererWindow::Parallel() {
 }
 
 void GathererWindow::FillInBlank(std::string selection) {
-  // The selection comes as the page shows it; tags are stripped.
-  std::string plain;
-  bool inTag = false;
-  for (char c : selection) {
-    if (c == '<') inTag = true;
-    if (!inTag) plain += c;
-    if (c == '>') inTag = false;
-  }
-  if (plain.empty()) {
+  // The page sends the selection as plain text.
+  if (selection.empty()) {
     ShowMessage(kFillExplanation, "Explanation of Function");
     return;
   }
-  if (!card_.FillInBlank(plain)) return;
-  ShowCurrentText();
-  DrawCard();
+  if (!card_.FillInBlank(selection)) return;
+  ShowTextAndCard();
 }
 
 void GathererWindow::AddCard() {
@@ -245,8 +232,7 @@ void GathererWindow::AddCard() {
   }
   bus_.Broadcast(kAddFloatCardMessage);
   card_.Clear();
-  ShowCurrentText();
-  DrawCard();
+  ShowTextAndCard();
   if (!rolledUp_) RollUp(true);
 }
 
@@ -263,6 +249,11 @@ void GathererWindow::OpenChapter() {
 void GathererWindow::ShowCurrentText() {
   const GatheredElement* box = card_.Textbox(card_.Current());
   page_.SetElementHtml(kPasteArea, box != nullptr ? FromStoredHtml(box->text) : std::string(), false);
+}
+
+void GathererWindow::ShowTextAndCard() {
+  ShowCurrentText();
+  DrawCard();
 }
 
 void GathererWindow::DrawCard() { page_.SetElementHtml("cardarea", GathererCardHtml(card_), false); }

@@ -65,6 +65,8 @@ class GathererWindow {
   void TakeText(bool pasted);
   void ShowCurrentText();
   void DrawCard();
+  // The text area and the card drawn again, after a change of the card.
+  void ShowTextAndCard();
   void RollUp(bool up);
 
   const std::string home_;

@@ -256,13 +256,14 @@ bool DataRoot::SeparateClashingPages(PatientRecord& record, const std::string& l
   History history;
   const std::string historyPath = localFolder + "phx.oxl";
   const bool hasHistory = Exists(historyPath);
-  Scrambler& scrambler = PatientScrambler();
   if (hasHistory) {
-    if (!scrambler.LoadFile(historyPath) || !scrambler.Decode(setup_.practicePassword)) {
+    const std::optional<std::string> text =
+        PatientRecord::ReadScrambled(historyPath, setup_.practicePassword, nullptr);
+    if (!text) {
       ShowMessage(kReadFailed1576);
       return false;
     }
-    if (!ReadHistoryText(scrambler.Text(), history)) return false;  // told by the reader
+    if (!ReadHistoryText(*text, history)) return false;  // told by the reader
   }
 
   // New numbers: not listed in the local history, no file on either side.
@@ -296,12 +297,8 @@ bool DataRoot::SeparateClashingPages(PatientRecord& record, const std::string& l
   }
   record.history.pages.clear();
   if (hasHistory) {
-    std::string text;
-    WriteField(text, "VERSION", RecordVersion());
-    text += HistoryText(history);
-    scrambler.Clear();
-    if (!scrambler.AppendText(text) || !scrambler.Encode(setup_.practicePassword) ||
-        scrambler.SaveFile(historyPath) != Scrambler::kWritten) {
+    if (!PatientRecord::WriteScrambled(historyPath, FreeMarkerText(RecordVersion()) + HistoryText(history),
+                                       setup_.practicePassword)) {
       removeMade();
       ShowMessage(kWriteFailed1582);
       return false;

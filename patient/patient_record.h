@@ -102,10 +102,15 @@ class PatientRecord {
   // folder and forgets the patient password.
   void Close();
 
+  // A patient file written and read under `password`: never in the clear, so
+  // an empty password writes and reads nothing (`decodeFailed` says a file
+  // that was there did not decode).
+  static bool WriteScrambled(const std::string& path, std::string_view text, const std::string& password);
+  static std::optional<std::string> ReadScrambled(const std::string& path, const std::string& password,
+                                                  bool* decodeFailed);
+
  private:
   bool ConfirmDataRoot() { return setup_.confirmDataRoot(); }
-  bool WriteScrambled(const std::string& path, std::string_view text, const std::string& password);
-  std::optional<std::string> ReadScrambled(const std::string& path, const std::string& password, bool* decodeFailed);
   void KeepAside(const std::string& path);
   bool SaveHistoryToStore(const MobileStore& store, std::string_view text);
   bool WaitForFirstDisk(const MobileStore& store);

@@ -104,10 +104,7 @@ void StudyWindow::NewChapter() {
   chapter->tagNumber = 1;
   chapter->keyKind = 1;
   if (!SaveChapterAs(*chapter, NamingMode::New, working, {}, store_)) return;
-  if (auto hold = std::make_unique<ProgressHold>(chapter->Path()); hold->Held()) {
-    chapterHolds_.emplace_back(chapter->Path(), std::move(hold));
-  }
-  if (store_ != nullptr) store_->OpenChapter(chapter->Path(), progress_);
+  HoldChapter(*chapter);
   chapters_.push_back(std::move(chapter));
   SetCurrentChapter(chapters_.back().get());
   SyncScheduler();
@@ -147,7 +144,6 @@ void StudyWindow::AddCard(CardPlace place) {
     subjectFromTemplate = FillFromTemplate(*made, settings_.OverrideDefaultNewCardXML, chapter.versionStyle);
   }
   if (!subjectFromTemplate) FillBuiltIn(*made);
-  made->number = number;
   const std::int32_t subject = subjectFromTemplate ? made->elements.Head()->number : 0;
   made->changedMark = 1;
 
@@ -319,7 +315,6 @@ void StudyWindow::PreviousCard() {
   if (CurrentChapter() == nullptr) SetCurrentChapter(chapters_.front().get());
   Card* card = CurrentCard();
   if (card == nullptr) {
-    if (!CommandGuard(kChoose) || CurrentChapter() == nullptr) return;
     card = CurrentChapter()->cards.Head();
   } else if (Card* before = CurrentChapter()->cards.Before(card)) {
     card = before;

@@ -52,7 +52,7 @@ bool TestWrite(const std::string& path) {
 }  // namespace
 
 bool ForbiddenChapterName(const std::string& name) {
-  if (name.find_first_of("<>:*?/\\|.") != std::string::npos) return true;
+  if (!IsSafeName(name)) return true;
   for (std::string_view word : kReservedWords) {
     if (name.find(word) != std::string::npos) return true;
   }

@@ -74,17 +74,21 @@ std::unique_ptr<Chapter> StudyWindow::LoadChapter(const std::string& path) {
   auto chapter = std::make_unique<Chapter>();
   if (!chapter->Open(path, true)) return nullptr;
   chapter->lastSaved = TheClock().Now();  // opening counts as a save for the periodic save
+  HoldChapter(*chapter);
+  return chapter;
+}
+
+void StudyWindow::HoldChapter(Chapter& chapter) {
   // The hold says to other copies that this chapter is open here. A chapter
   // another copy holds opens read-only: saving here would overwrite its work.
-  auto hold = std::make_unique<ProgressHold>(chapter->Path());
+  auto hold = std::make_unique<ProgressHold>(chapter.Path());
   if (hold->Held()) {
-    chapterHolds_.emplace_back(chapter->Path(), std::move(hold));
+    chapterHolds_.emplace_back(chapter.Path(), std::move(hold));
   } else if (hold->HeldElsewhere()) {
-    chapter->readOnly = true;
-    ShowMessage(Filled(kHeldElsewhere, {chapter->Path()}), "Read-only", Buttons::Ok, Icon::Information);
+    chapter.readOnly = true;
+    ShowMessage(Filled(kHeldElsewhere, {chapter.Path()}), "Read-only", Buttons::Ok, Icon::Information);
   }
-  if (store_ != nullptr) store_->OpenChapter(chapter->Path(), progress_);
-  return chapter;
+  if (store_ != nullptr) store_->OpenChapter(chapter.Path(), progress_);
 }
 
 void StudyWindow::ReleaseChapterHold(const std::string& path) {

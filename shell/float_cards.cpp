@@ -88,12 +88,13 @@ Chapter* StudyWindow::ChapterForFloatCards(const std::string& path, std::vector<
     std::error_code other;
     if (!error && std::filesystem::weakly_canonical(open->Path(), other) == canonical && !other) return open.get();
   }
-  if (!OpenChapter(path) || FindOpenChapter(path) == nullptr) {
+  // A chapter opened here becomes the current one.
+  if (!OpenChapter(path)) {
     ShowMessage(Filled(kUnableToLoad, {path}), "Problem");
     unloadable = true;
     return nullptr;
   }
-  return FindOpenChapter(path);
+  return CurrentChapter();
 }
 
 void StudyWindow::TakeFloatCards() {
@@ -118,9 +119,13 @@ void StudyWindow::TakeFloatCards() {
   const std::string taken = TakenPath(programFolder_);
   // The taken file is locked for as long as its cards are being added.
   FileLock takeLock(taken, std::chrono::milliseconds(0));
+  // The lock's companion goes with the take, however the take ends.
+  struct RemovedAtEnd {
+    std::string path;
+    ~RemovedAtEnd() { std::remove(path.c_str()); }
+  } companion{FileLock::LockPathFor(taken)};
   std::string error;
   if (!TakeFloatFile(programFolder_, taken, &error)) {
-    std::remove(FileLock::LockPathFor(taken).c_str());
     if (!error.empty()) ShowMessage(kFailedToOpen);
     return;
   }
@@ -152,12 +157,7 @@ void StudyWindow::TakeFloatCards() {
         auto box = std::make_unique<TextElement>(element.number, Position(element.left), Position(element.top),
                                                  ToStoredHtml(html), Size(element.height, 35),
                                                  Size(element.width, 50));
-        box->colour = "#E0E0E0";
-        box->fixedWidth = true;
-        box->extrusionDepth = "2";
-        box->skewAngle = "225";
-        box->fillType = "gradient";
-        box->shape = "rect";
+        box->colour = "#E0E0E0";  // the rest of the look is a new textbox's own
         card->elements.Append(std::move(box));
       } else {
         card->elements.Append(std::make_unique<ConnectElement>(element.number, element.from, element.to,
@@ -183,7 +183,6 @@ void StudyWindow::TakeFloatCards() {
   // A chapter that could not be saved still holds its new cards here: the
   // taken file stays as their copy, under a name no later take adds again.
   if (!saved) std::rename(taken.c_str(), (taken + ".unsaved").c_str());
-  std::remove(FileLock::LockPathFor(taken).c_str());
   if (!problems.empty()) {
     std::string list;
     for (std::size_t i = 0; i < problems.size() && i < kProblemsShown; ++i) list += "- " + problems[i] + "\n";

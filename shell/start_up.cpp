@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -201,6 +202,21 @@ std::string CommandLineHelp() {
          "  --help             this text\n"
          "  --version          the version\n"
          "  --                 all that follows is a word or a path, even with a leading -\n";
+}
+
+std::string CurrentFolder() {
+  std::error_code error;
+  std::string folder = std::filesystem::current_path(error).string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+HomeSources ProcessHomeSources(const std::string& option) {
+  const auto environment = [](const char* name) -> std::string {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+  };
+  return {option, environment("LANTERN_HOME"), environment("XDG_DATA_HOME"), environment("HOME"), CurrentFolder()};
 }
 
 std::string ChooseProgramFolder(const HomeSources& sources) {

@@ -75,6 +75,11 @@ struct HomeSources {
 // The home as a `ProgramFolder` (absolute, ending with "/"), or empty when
 // none can be worked out.
 std::string ChooseProgramFolder(const HomeSources& sources);
+// This process's current folder, ending with "/".
+std::string CurrentFolder();
+// The sources as this process has them: `option` (--home), its environment
+// and its current folder.
+HomeSources ProcessHomeSources(const std::string& option);
 
 // What SetUpHome did.
 struct HomeSetUp {

@@ -261,6 +261,9 @@ class StudyWindow {
   // Renumbers the chapter's cards 1, 2, 3 ... in list order; its progress
   // and the links of the open chapters into it follow.
   void RenumberCards(Chapter& chapter);
+  // Holds an opened chapter against other copies (read-only when another holds
+  // it) and opens its store.
+  void HoldChapter(Chapter& chapter);
   void ReleaseChapterHold(const std::string& path);
   void DeleteEmptyCard();
   void ApplyIdleRule(std::int64_t now);

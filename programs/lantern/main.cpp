@@ -44,13 +44,6 @@ std::string Absolute(const std::string& path, const std::string& currentFolder) 
   return !path.empty() && path.front() == '/' ? path : currentFolder + path;
 }
 
-std::string CurrentFolder() {
-  std::error_code error;
-  std::string folder = std::filesystem::current_path(error).string();
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
-
 std::string ProgramFile(const char* argv0) {
   std::error_code error;
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -139,8 +132,7 @@ int Run(int argc, char** argv) {
   StartValues start;
   start.programFile = ProgramFile(argv[0]);
   const std::string currentFolder = CurrentFolder();
-  start.programFolder = ChooseProgramFolder(
-      {line.home, Environment("LANTERN_HOME"), Environment("XDG_DATA_HOME"), Environment("HOME"), currentFolder});
+  start.programFolder = ChooseProgramFolder(ProcessHomeSources(line.home));
   if (start.programFolder.empty()) {
     ShowMessage("Unable to work out the Lantern home: give --home, or set LANTERN_HOME or HOME.");
     return kFailed;

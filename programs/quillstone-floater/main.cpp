@@ -88,11 +88,6 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
   return options;
 }
 
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 // The page's events go to the window; "Exit" and a page gone for good end the loop.
 class GathererHost final : public BrowserPageEvents {
  public:
@@ -147,9 +142,8 @@ int Run(int argc, char** argv) {
   SetUi(&console);
 
   std::error_code noFolder;
-  std::string currentFolder = std::filesystem::current_path(noFolder).string() + "/";
-  const std::string home = ChooseProgramFolder(
-      {options.home, Environment("LANTERN_HOME"), Environment("XDG_DATA_HOME"), Environment("HOME"), currentFolder});
+  const std::string currentFolder = CurrentFolder();
+  const std::string home = ChooseProgramFolder(ProcessHomeSources(options.home));
   if (home.empty() || !std::filesystem::is_directory(home, noFolder)) {
     ShowMessage("The Lantern home " + home + " cannot be found: start Lantern once, or give --home.");
     return 1;
